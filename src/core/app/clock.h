@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace brimlo::app {
+
+// Local time as 14 digits, "%04d%02d%02d%02d%02d%02d".
+std::string nowStamp14();
+
+} // namespace brimlo::app

@@ -1,0 +1,100 @@
+#include "net/connections.h"
+
+namespace brimlo::net {
+
+Connections::Connections(const app::Config& config, Timeouts timeouts) : m_config(config), m_timeouts(timeouts) {}
+
+void Connections::target(const app::AddressList& list, int index, int configuredPort, int defaultPort,
+                         const char*& address, int& port) const {
+    const app::Address* entry = (index >= 0 && index < app::kMaxAddresses) ? &list.entries[index] : nullptr;
+    if (entry && entry->size() > 6) {
+        address = entry->c_str();
+        port = configuredPort;
+    } else {
+        address = app::builtinServerAddress();
+        port = defaultPort;
+    }
+}
+
+int Connections::ConnectServer(int kind, int index) {
+    const char* address = nullptr;
+    int port = 0;
+    if (kind == kAgent)
+        target(m_config.agent, index, m_config.agentPort, 9290, address, port);
+    else if (kind == kEvidence)
+        target(m_config.evidence, index, m_config.evidencePort, 9291, address, port);
+    else
+        return 1001;
+    int s = OpenTcpConnection(address, port, m_timeouts);
+    if (s < 0)
+        return 1001;
+    if (kind == kAgent)
+        agentSocket = s;
+    else
+        evidenceSocket = s;
+    return 0;
+}
+
+int Connections::ConnectBusinessServer(int& socket, int index) {
+    const char* address = nullptr;
+    int port = 0;
+    target(m_config.agent, index, m_config.agentPort, 9290, address, port);
+    int s = OpenTcpConnection(address, port, m_timeouts);
+    if (s < 0) {
+        socket = -1;
+        return 1001;
+    }
+    socket = s;
+    return 0;
+}
+
+void Connections::CloseServer(int kind) {
+    if (kind == kAgent) {
+        closeSocket(agentSocket);
+        agentSocket = -1;
+    } else if (kind == kEvidence) {
+        closeSocket(evidenceSocket);
+        evidenceSocket = -1;
+    }
+}
+
+void Connections::CloseBusinessServer(int socket) { closeSocket(socket); }
+
+template <typename Attempt> int Connections::retry(int& remembered, int count, bool remember, Attempt attempt) {
+    if (count <= 0)
+        count = 1;
+    int result = 0;
+    if (remembered != 0) {
+        result = attempt(remembered);
+        if (result == 0)
+            return 0;
+    }
+    // With "Connect Count" 0 nothing is tried; the exchange then fails on
+    // its first send.
+    for (int i = 0; i < m_config.connectCount; ++i) {
+        int index = i % count;
+        result = attempt(index);
+        if (result == 0) {
+            if (remember)
+                remembered = index;
+            return 0;
+        }
+    }
+    return result;
+}
+
+int Connections::ConnectWithRetry(int kind, bool remember) {
+    if (kind == kAgent)
+        return retry(agentIndex, m_config.agent.count, remember, [&](int i) { return ConnectServer(kAgent, i); });
+    if (kind == kEvidence)
+        return retry(evidenceIndex, m_config.evidence.count, remember,
+                     [&](int i) { return ConnectServer(kEvidence, i); });
+    return 1001;
+}
+
+int Connections::ConnectBusinessWithRetry(int& socket) {
+    socket = -1;
+    return retry(businessIndex, m_config.agent.count, true, [&](int i) { return ConnectBusinessServer(socket, i); });
+}
+
+} // namespace brimlo::net

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/config.h"
+#include "net/socket.h"
+
+namespace brimlo::net {
+
+inline constexpr int kAgent = 1;
+inline constexpr int kEvidence = 2;
+
+// The connection state of the main view: the Agent and Evidence sockets of
+// the exchange in progress and the list entries that answered last.
+class Connections {
+public:
+    explicit Connections(const app::Config& config, Timeouts timeouts = {});
+
+    int ConnectServer(int kind, int index);
+    int ConnectBusinessServer(int& socket, int index);
+    void CloseServer(int kind);
+    void CloseBusinessServer(int socket);
+
+    // Connects with the fail-over rule: the remembered entry first, then
+    // entries 0, 1, ... modulo the list size, "Connect Count" attempts.
+    // `remember` false leaves the remembered index alone (the evidence upload).
+    int ConnectWithRetry(int kind, bool remember = true);
+    int ConnectBusinessWithRetry(int& socket);
+
+    int agentSocket = -1;
+    int evidenceSocket = -1;
+    int agentIndex = 0;
+    int evidenceIndex = 0;
+    int businessIndex = 0;
+
+    Timeouts& timeouts() { return m_timeouts; }
+    const app::Config& config() const { return m_config; }
+
+private:
+    // The entry's address and port, or the built-in address and the default
+    // port when the entry is 6 characters or shorter.
+    void target(const app::AddressList& list, int index, int configuredPort, int defaultPort, const char*& address,
+                int& port) const;
+    template <typename Attempt> int retry(int& remembered, int count, bool remember, Attempt attempt);
+
+    const app::Config& m_config;
+    Timeouts m_timeouts;
+};
+
+} // namespace brimlo::net

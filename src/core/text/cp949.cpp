@@ -1,0 +1,81 @@
+#include "text/cp949.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <iconv.h>
+#include <vector>
+
+namespace brimlo::text {
+namespace {
+
+std::string convert(std::string_view in, const char* to, const char* from) {
+    std::string out;
+    if (in.empty())
+        return out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::string(in);
+    out.reserve(in.size() * 2);
+    char buf[1024];
+    char* inPtr = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    while (inLeft > 0) {
+        char* outPtr = buf;
+        size_t outLeft = sizeof buf;
+        size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buf, outPtr - buf);
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // EILSEQ or EINVAL: replace one byte and go on.
+            out.push_back('?');
+            ++inPtr;
+            --inLeft;
+        }
+    }
+    char* outPtr = buf;
+    size_t outLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buf, outPtr - buf);
+    iconv_close(cd);
+    return out;
+}
+
+std::string vformat(const char* fmt, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    if (n <= 0)
+        return {};
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(s.data(), s.size(), fmt, ap);
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+} // namespace
+
+std::string toCp949(std::string_view utf8) { return convert(utf8, "CP949", "UTF-8"); }
+
+std::string fromCp949(std::string_view cp949) { return convert(cp949, "UTF-8", "CP949"); }
+
+std::string format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    return s;
+}
+
+std::string formatCp949(const char* utf8fmt, ...) {
+    std::string fmt = toCp949(utf8fmt);
+    va_list ap;
+    va_start(ap, utf8fmt);
+    std::string s = vformat(fmt.c_str(), ap);
+    va_end(ap);
+    return s;
+}
+
+} // namespace brimlo::text

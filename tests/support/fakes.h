@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/ports.h"
+#include "app/settings_store.h"
+#include "net/error_sink.h"
+#include "ui/status_line.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brimlo::test {
+
+struct Report {
+    int code;
+    std::string text; // CP949
+};
+
+// Records reports instead of sending them.
+class RecordingErrorSink : public net::ErrorSink {
+public:
+    int SendError(int code) override {
+        reports.push_back({code, "<catalogue>"});
+        return 0;
+    }
+    int SendError(int code, std::string_view text) override {
+        reports.push_back({code, std::string(text)});
+        return 0;
+    }
+    std::vector<Report> reports;
+};
+
+// Timers driven by hand: tests read what runs and fire ticks themselves.
+class FakeTimers : public app::TimerPort {
+public:
+    void setTimer(int id, int periodMs) override {
+        running[id] = periodMs;
+        log.push_back("set " + std::to_string(id) + " " + std::to_string(periodMs));
+    }
+    void killTimer(int id) override {
+        running.erase(id);
+        log.push_back("kill " + std::to_string(id));
+    }
+    bool isRunning(int id) const { return running.count(id) != 0; }
+    std::map<int, int> running;
+    std::vector<std::string> log;
+};
+
+class FakeLabel : public ui::StatusLabelPort {
+public:
+    void setTextColor(ui::Rgb c) override { colours.push_back(c); }
+    void setText(const std::string& t) override { text = t; }
+    void setWhiteBackground() override { white = true; }
+    void setGeometry(int l, int t, int w, int h) override { geometry = {l, t, w, h}; }
+    void clientSize(int& w, int& h) override {
+        w = width;
+        h = height;
+    }
+    std::vector<ui::Rgb> colours;
+    std::string text;
+    bool white = false;
+    std::vector<int> geometry;
+    int width = 400, height = 500;
+};
+
+class FakeSound : public ui::SoundPort {
+public:
+    int play(const std::string& path) override {
+        played.push_back(path);
+        return 1;
+    }
+    std::vector<std::string> played;
+};
+
+class FakeAutoStart : public app::AutoStartPort {
+public:
+    void setAutoStart(bool on) override { calls.push_back(on); }
+    std::vector<bool> calls;
+};
+
+class FakeSettingsView : public app::SettingsViewPort {
+public:
+    void setTopMost(bool on) override { topMost.push_back(on); }
+    void setSaveIdChecked(bool c) override { saveIdChecked.push_back(c); }
+    void setIdBoxText(const std::string& t) override { idBox = t; }
+    void clearPasswordBox() override { ++passwordCleared; }
+    void rebuildHotkeyTable(const std::string& combo) override { hotkeyTables.push_back(combo); }
+    std::vector<bool> topMost, saveIdChecked;
+    std::string idBox;
+    int passwordCleared = 0;
+    std::vector<std::string> hotkeyTables;
+};
+
+} // namespace brimlo::test
