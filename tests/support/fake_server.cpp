@@ -10,7 +10,7 @@
 namespace brimlo::test {
 
 namespace {
-bool waitReadable(int fd, int ms) {
+bool pollReadable(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
     int r;
     do {
@@ -20,11 +20,22 @@ bool waitReadable(int fd, int ms) {
 }
 } // namespace
 
+// Waits in short slices so that stopping the server ends a waiting script.
+bool FakeConn::waitReadable(int ms) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (m_stop && m_stop->load())
+            return false;
+        if (pollReadable(m_fd, 20))
+            return true;
+    }
+    return false;
+}
+
 std::string FakeConn::read(std::size_t n) {
     std::string out;
     char buf[4096];
     while (out.size() < n) {
-        if (!waitReadable(m_fd, 5000))
+        if (!waitReadable(5000))
             break;
         ssize_t r = ::recv(m_fd, buf, std::min(sizeof buf, n - out.size()), 0);
         if (r <= 0)
@@ -49,7 +60,7 @@ std::string FakeConn::readAll() {
     std::string out;
     char buf[4096];
     for (;;) {
-        if (!waitReadable(m_fd, 5000))
+        if (!waitReadable(5000))
             break;
         ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
         if (r <= 0)
@@ -106,6 +117,10 @@ void FakeServer::stop() {
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
+    for (auto& w : m_workers)
+        if (w.joinable())
+            w.join();
+    m_workers.clear();
     if (m_listen >= 0)
         ::close(m_listen);
     m_listen = -1;
@@ -133,12 +148,12 @@ bool FakeServer::waitFinished(int n, std::chrono::milliseconds timeout) {
 
 void FakeServer::run() {
     while (!m_stop) {
-        if (!waitReadable(m_listen, 50))
+        if (!pollReadable(m_listen, 20))
             continue;
         int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        ++m_accepted;
+        int index = m_accepted++;
         Script script;
         {
             std::lock_guard lock(m_mutex);
@@ -148,20 +163,22 @@ void FakeServer::run() {
             } else {
                 script = m_default;
             }
+            m_transcripts.resize(static_cast<std::size_t>(index) + 1);
         }
-        FakeConn conn(fd);
-        if (script)
-            script(conn);
-        if (conn.fd() >= 0) {
-            // Drain what is left so the transcript holds the whole request.
-            conn.readAll();
-            conn.close();
-        }
-        std::string transcript = conn.received();
-        std::lock_guard lock(m_mutex);
-        m_transcripts.push_back(std::move(transcript));
-        ++m_finished;
-        m_cv.notify_all();
+        m_workers.emplace_back([this, fd, index, script = std::move(script)] {
+            FakeConn conn(fd, &m_stop);
+            if (script)
+                script(conn);
+            if (conn.fd() >= 0) {
+                // Drain what is left so the transcript holds the whole request.
+                conn.readAll();
+                conn.close();
+            }
+            std::lock_guard lock(m_mutex);
+            m_transcripts[static_cast<std::size_t>(index)] = conn.received();
+            ++m_finished;
+            m_cv.notify_all();
+        });
     }
 }
 

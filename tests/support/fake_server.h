@@ -16,7 +16,7 @@ namespace brimlo::test {
 // One accepted connection as the fake server's script sees it.
 class FakeConn {
 public:
-    explicit FakeConn(int fd) : m_fd(fd) {}
+    explicit FakeConn(int fd, const std::atomic<bool>* stop = nullptr) : m_fd(fd), m_stop(stop) {}
     // Reads exactly n bytes (fewer when the client closes or 5 s pass).
     std::string read(std::size_t n);
     // Reads one frame as raw bytes: 5 header bytes, then the declared rest.
@@ -30,12 +30,14 @@ public:
     const std::string& received() const { return m_received; }
 
 private:
+    bool waitReadable(int ms);
     int m_fd;
+    const std::atomic<bool>* m_stop;
     std::string m_received;
 };
 
-// A TCP server on a loopback address, answering each connection with a
-// script that writes raw wire bytes. Scripts queued with `next` are used for
+// A TCP server on a loopback address, answering each connection (each in a
+// thread of its own) with a script that writes raw wire bytes. Scripts queued with `next` are used for
 // connections in order; after that the default script runs.
 class FakeServer {
 public:
@@ -50,7 +52,8 @@ public:
     void next(Script s);
     void setDefault(Script s);
     int accepted() const { return m_accepted.load(); }
-    // Every byte each finished connection sent us, in order of acceptance.
+    // Every byte each finished connection sent us, in order of acceptance
+    // (empty for connections still running).
     std::vector<std::string> transcripts();
     // Waits until n connections have finished their scripts.
     bool waitFinished(int n, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
@@ -69,6 +72,7 @@ private:
     std::deque<Script> m_queue;
     Script m_default;
     std::vector<std::string> m_transcripts;
+    std::vector<std::thread> m_workers;
     int m_finished = 0;
 };
 

@@ -25,6 +25,8 @@ int Connections::ConnectServer(int kind, int index) {
         target(m_config.evidence, index, m_config.evidencePort, 9291, address, port);
     else
         return 1001;
+    if (onAttempt)
+        onAttempt(kind, index);
     int s = OpenTcpConnection(address, port, m_timeouts);
     if (s < 0)
         return 1001;
@@ -39,6 +41,8 @@ int Connections::ConnectBusinessServer(int& socket, int index) {
     const char* address = nullptr;
     int port = 0;
     target(m_config.agent, index, m_config.agentPort, 9290, address, port);
+    if (onAttempt)
+        onAttempt(kBusiness, index);
     int s = OpenTcpConnection(address, port, m_timeouts);
     if (s < 0) {
         socket = -1;

@@ -3,10 +3,13 @@
 #include "app/config.h"
 #include "net/socket.h"
 
+#include <functional>
+
 namespace brimlo::net {
 
 inline constexpr int kAgent = 1;
 inline constexpr int kEvidence = 2;
+inline constexpr int kBusiness = 3;
 
 // The connection state of the main view: the Agent and Evidence sockets of
 // the exchange in progress and the list entries that answered last.
@@ -30,6 +33,10 @@ public:
     int agentIndex = 0;
     int evidenceIndex = 0;
     int businessIndex = 0;
+
+    // Called before every connection attempt with the kind (3 for Business)
+    // and the list index; lets tests and diagnostics follow the fail-over.
+    std::function<void(int kind, int index)> onAttempt;
 
     Timeouts& timeouts() { return m_timeouts; }
     const app::Config& config() const { return m_config; }
