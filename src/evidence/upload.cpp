@@ -1,7 +1,10 @@
 #include "format.h"
 
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <new>
+#include <sys/socket.h>
 
 namespace brimlo::evidence {
 namespace {
@@ -69,6 +72,28 @@ bool readLayout(int fd, Layout& layout) {
     return true;
 }
 
+// Small pieces would each leave as a segment of their own; corking lets the kernel fill whole
+// segments while the pieces and their progress calls stay as they are. The caller's setting is
+// restored afterwards, which also pushes out what is still held back.
+class Cork {
+public:
+    explicit Cork(int socket) : m_socket(socket) {
+        socklen_t len = sizeof m_old;
+        int on = 1;
+        m_active = ::getsockopt(socket, IPPROTO_TCP, TCP_CORK, &m_old, &len) == 0 && m_old == 0 &&
+                   ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0;
+    }
+    ~Cork() {
+        if (m_active)
+            ::setsockopt(m_socket, IPPROTO_TCP, TCP_CORK, &m_old, sizeof m_old);
+    }
+
+private:
+    int m_socket;
+    int m_old = 0;
+    bool m_active = false;
+};
+
 int upload(int socket, const char* path, int (*progress)(int, int)) {
     FileHandle file(QSF_File_Open(path, QSF_FILE_READ));
     if (file.fd < 0)
@@ -77,6 +102,7 @@ int upload(int socket, const char* path, int (*progress)(int, int)) {
     if (!readLayout(file.fd, layout))
         return EVI_ERR_READ;
     Reader reader(file.fd);
+    Cork cork(socket);
     const int total = static_cast<int>(layout.total);
     int sent = 0;
 
