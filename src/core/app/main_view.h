@@ -1,0 +1,115 @@
+#pragma once
+
+#include "agent/agent_session.h"
+#include "agent/ports.h"
+#include "app/config.h"
+#include "app/ports.h"
+#include "app/seams.h"
+#include "app/settings_backend.h"
+#include "app/settings_store.h"
+#include "net/connections.h"
+#include "net/error_reporter.h"
+#include "net/error_sink.h"
+#include "net/message_io.h"
+#include "ui/auto_update.h"
+#include "ui/status_line.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace brimlo::app {
+
+// The screen and platform the view works through; all must outlive it.
+struct MainViewPorts {
+    SettingsBackend& settings;
+    AutoStartPort& autoStart;
+    SettingsViewPort& settingsView;
+    TimerPort& timers;
+    ui::StatusLabelPort& statusLabel;
+    ui::SoundPort& sound;
+    agent::LoginPanelPort& loginPanel;
+    agent::MemberLabelsPort& memberLabels;
+    agent::TabButtonsPort& buttons;
+    agent::PagePort& pages;
+    agent::ErrorDialogPort& errorDialog;
+    agent::ProgramPort& program;
+    agent::LayoutPort& layout;
+};
+
+struct MainViewOptions {
+    // Folder of the executable, ending in a path separator.
+    std::string programDir;
+    net::Timeouts timeouts{};
+    // Where error reports go; null sends them to the server (the program).
+    net::ErrorSink* errorSink = nullptr;
+    // Sleeps for the update hand-over; empty means really sleeping.
+    std::function<void(int ms)> wait;
+};
+
+// The main window's view: owns everything that lives for the whole run and
+// dispatches the timer table.
+class MainView {
+public:
+    MainView(const MainViewPorts& ports, MainViewOptions options);
+    ~MainView();
+    MainView(const MainView&) = delete;
+    MainView& operator=(const MainView&) = delete;
+
+    // Settings, a pending update, the local banner.
+    void OnInitialUpdate();
+    // Applies the layout the flags select (start, login, logged in).
+    void LayoutView();
+    // Timer ticks by id; false for ids this view does not handle.
+    bool OnTimer(int id);
+    // 0 when the window may close, -1 when a recording refuses it.
+    int ConfirmExit();
+
+    // Commands of the login panel and the menus.
+    void OnBtnlogin() { m_session->OnBtnlogin(); }
+    int Logout() { return m_session->Logout(); }
+    int ReqCycle() { return m_session->ReqCycle(); }
+
+    // Later subsystems install their implementations; null restores the
+    // do-nothing default.
+    void setTradeSeam(TradeSeam* seam);
+    void setRecordingSeam(RecordingSeam* seam);
+    void setHookSeam(HookSeam* seam);
+    void setMarketSeam(MarketSeam* seam);
+    void setMessageSeam(MessageSeam* seam);
+
+    agent::ViewFlags& flags() { return m_flags; }
+    bool& cycleComplete() { return m_io->cycleComplete(); }
+    Config& config() { return m_config; }
+    SettingsStore& settings() { return *m_settings; }
+    net::Connections& connections() { return *m_connections; }
+    net::MessageIo& io() { return *m_io; }
+    net::ErrorSink& errors() { return *m_errors; }
+    ui::StatusLine& status() { return *m_status; }
+    ui::AutoUpdate& autoUpdate() { return *m_autoUpdate; }
+    agent::AgentSession& session() { return *m_session; }
+    const agent::Member& member() const { return m_session->member(); }
+    const std::string& programDir() const { return m_programDir; }
+
+private:
+    MainViewPorts m_ports;
+    std::string m_programDir;
+    Config m_config;
+    agent::ViewFlags m_flags;
+    TradeSeam m_defaultTrade;
+    RecordingSeam m_defaultRecording;
+    HookSeam m_defaultHook;
+    MarketSeam m_defaultMarket;
+    MessageSeam m_defaultMessage;
+    agent::Seams m_seams;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<net::Connections> m_connections;
+    std::unique_ptr<net::ErrorReporter> m_reporter;
+    net::ErrorSink* m_errors = nullptr;
+    std::unique_ptr<net::MessageIo> m_io;
+    std::unique_ptr<ui::StatusLine> m_status;
+    std::unique_ptr<ui::AutoUpdate> m_autoUpdate;
+    std::unique_ptr<agent::AgentSession> m_session;
+};
+
+} // namespace brimlo::app

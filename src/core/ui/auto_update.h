@@ -1,0 +1,50 @@
+#pragma once
+
+#include "agent/ports.h"
+#include "app/config.h"
+#include "app/settings_store.h"
+
+#include <functional>
+#include <string>
+
+namespace brimlo::ui {
+
+// The updater's file names next to the program.
+#ifdef _WIN32
+inline constexpr const char* kUpdaterName = "AutoUpdate.exe";
+inline constexpr const char* kNewUpdaterName = "Auto.exe";
+#else
+inline constexpr const char* kUpdaterName = "AutoUpdate";
+inline constexpr const char* kNewUpdaterName = "Auto";
+#endif
+
+// Hands the program over to the outside updater and, on the next start,
+// installs what it downloaded.
+class AutoUpdate {
+public:
+    // `programDir` ends in a path separator. `wait` sleeps the given
+    // milliseconds (tests pass one that only records).
+    AutoUpdate(app::Config& config, app::SettingsStore& settings, agent::ProgramPort& program, std::string programDir,
+               std::function<void(int ms)> wait = {});
+
+    // Marks the update as pending and starts the updater. 0 when it was
+    // started; 2079 (reported by the caller) when it could not be.
+    int StartUpdater();
+
+    // Finishes a pending update ("New App Download" 1): resets the first
+    // Agent address and port, marks the update done, moves downloaded
+    // resources into their folders and swaps in a new updater. Does nothing
+    // for any other value.
+    void FinishUpdate();
+
+private:
+    void moveMatching(const char* extension, const char* folder);
+
+    app::Config& m_config;
+    app::SettingsStore& m_settings;
+    agent::ProgramPort& m_program;
+    std::string m_programDir;
+    std::function<void(int)> m_wait;
+};
+
+} // namespace brimlo::ui
