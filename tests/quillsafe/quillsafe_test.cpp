@@ -125,7 +125,9 @@ TEST(QuillsafeBin, CopyIsIndependentAndHeapIsShared) {
     zeroed = static_cast<unsigned char*>(QSF_realloc(zeroed, 1024));
     ASSERT_NE(zeroed, nullptr);
     QSF_free(zeroed);
-    EXPECT_NE(QSF_malloc(0), nullptr) << "zero bytes still give a block to free";
+    void* none = QSF_malloc(0);
+    EXPECT_NE(none, nullptr) << "zero bytes still give a block to free";
+    QSF_free(none);
 }
 
 TEST(QuillsafeFile, ReadsWritesAndNamesTheReasonOfAFailure) {
