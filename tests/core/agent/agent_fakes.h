@@ -185,6 +185,8 @@ struct ViewHarness {
         view->setHookSeam(&hook);
         view->setMarketSeam(&market);
         view->OnInitialUpdate();
+        // As after the wait page: the login layout is the logged-out one.
+        view->flags().splashDone = true;
         backend.clearWriteLog();
         panel.id = "kim";
         panel.password = "pw";
