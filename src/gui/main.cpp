@@ -1,0 +1,51 @@
+// brimlo: the desktop messenger.
+#include "dialogs.h"
+#include "main_window.h"
+#include "qt_settings_backend.h"
+#include "single_instance.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+#include <csignal>
+
+int main(int argc, char** argv) {
+    // A peer that closes while we write must end that exchange with an
+    // error, not the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brimlo"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brimlo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("brimlo"));
+    // The window hides to the notification area; only the exit command or a
+    // close request ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    brimlo::gui::installKoreanTranslation();
+    if (QFontDatabase::families().contains(QStringLiteral("NanumGothic")))
+        QApplication::setFont(QFont(QStringLiteral("NanumGothic"), 9));
+
+    const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+
+    brimlo::gui::SingleInstance instance;
+    switch (instance.acquire()) {
+    case brimlo::gui::SingleInstance::Result::AlreadyRunning:
+        brimlo::gui::Dialogs::information(nullptr, QStringLiteral("이미 프로그램이 실행 중 입니다."));
+        return 0;
+    case brimlo::gui::SingleInstance::Result::Failed:
+        return 0;
+    case brimlo::gui::SingleInstance::Result::First:
+        break;
+    }
+
+    brimlo::settings_qt::QtSettingsBackend settings;
+    brimlo::gui::WindowOptions options;
+    options.programDir = programDir;
+    options.settings = &settings;
+    brimlo::gui::MainWindow window(options);
+    QObject::connect(&instance, &brimlo::gui::SingleInstance::raiseRequested, &window,
+                     &brimlo::gui::MainWindow::restoreFromTray);
+    window.start();
+    return app.exec();
+}

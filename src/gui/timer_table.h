@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/ports.h"
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+
+class QTimer;
+
+namespace brimlo::gui {
+
+// The main window's timer table on QTimers keyed by the core's ids. Ticks
+// arrive on the GUI thread through the event loop; ticks that fall due while
+// a blocking exchange runs are merged, as QTimer does not queue them.
+class TimerTable : public QObject, public app::TimerPort {
+    Q_OBJECT
+public:
+    explicit TimerTable(QObject* parent = nullptr);
+
+    void setTimer(int id, int periodMs) override;
+    void killTimer(int id) override;
+
+    void setTickHandler(std::function<void(int id)> handler) { m_onTick = std::move(handler); }
+    // A period to use instead of the one asked for; benchmarks and tests use
+    // it to shorten the wait page (BRIMLO_SPLASH_MS).
+    void overridePeriod(int id, int periodMs) { m_overrides[id] = periodMs; }
+
+    bool isRunning(int id) const;
+    // The period of a running timer, -1 when it does not run.
+    int period(int id) const;
+
+private:
+    std::map<int, QTimer*> m_timers;
+    std::map<int, int> m_overrides;
+    std::function<void(int)> m_onTick;
+};
+
+} // namespace brimlo::gui
