@@ -65,8 +65,8 @@ bool QtSettingsBackend::writeText(std::string_view name, std::string_view value)
 }
 
 bool QtSettingsBackend::writeBinary(std::string_view name, const std::vector<unsigned char>& value) {
-    m_settings->setValue(key(name), QByteArray(reinterpret_cast<const char*>(value.data()),
-                                               static_cast<qsizetype>(value.size())));
+    m_settings->setValue(key(name),
+                         QByteArray(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size())));
     return commit();
 }
 
