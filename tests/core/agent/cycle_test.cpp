@@ -256,8 +256,9 @@ TEST(ErrorReply, CodesWithTheirOwnHandling) {
         EXPECT_EQ(h.view->session().ResErrorProc(body), c.result);
         EXPECT_EQ(h.dialog.shown, (std::vector<std::pair<int, std::string>>{{c.code, "a b"}}));
         EXPECT_EQ(h.sound.played.size(), c.sound ? 1u : 0u) << c.code;
-        if (c.sound)
+        if (c.sound) {
             EXPECT_EQ(h.soundCount(c.sound), 1);
+        }
         EXPECT_EQ(h.statusLabel.text, c.status);
     }
 }
