@@ -1,0 +1,110 @@
+// Arbitrary bodies through every reply handler of login, the cycle and the
+// error reply, on a main view whose screen and process are inert.
+#include "app/main_view.h"
+#include "fuzz_support.h"
+
+#include <cstdint>
+#include <memory>
+
+using namespace brimlo;
+
+namespace {
+
+struct Inert : app::AutoStartPort,
+               app::SettingsViewPort,
+               app::TimerPort,
+               ui::StatusLabelPort,
+               ui::SoundPort,
+               agent::LoginPanelPort,
+               agent::MemberLabelsPort,
+               agent::TabButtonsPort,
+               agent::PagePort,
+               agent::ErrorDialogPort,
+               agent::ProgramPort,
+               agent::LayoutPort {
+    void setAutoStart(bool) override {}
+    void setTopMost(bool) override {}
+    void setSaveIdChecked(bool) override {}
+    void setIdBoxText(const std::string&) override {}
+    void clearPasswordBox() override {}
+    void rebuildHotkeyTable(const std::string&) override {}
+    void setTimer(int, int) override {}
+    void killTimer(int) override {}
+    void setTextColor(ui::Rgb) override {}
+    void setText(const std::string& t) override { sink += t.size(); }
+    void setWhiteBackground() override {}
+    void setGeometry(int, int, int, int) override {}
+    void clientSize(int& w, int& h) override { w = 400, h = 500; }
+    int play(const std::string&) override { return 1; }
+    std::string idText() override { return "kim"; }
+    std::string passwordText() override { return "pw"; }
+    void setIdText(const std::string&) override {}
+    void setPasswordText(const std::string&) override {}
+    void focusIdBox() override {}
+    void focusPasswordBox() override {}
+    void messageBox(const std::string& t) override { sink += t.size(); }
+    void setMemberName(const std::string& t) override { sink += t.size(); }
+    void setGradePicture(int id) override { sink += static_cast<std::size_t>(id); }
+    void setMoneyLabel(const std::string& t) override { sink += t.size(); }
+    void setMessageLabel(const std::string& t) override { sink += t.size(); }
+    void setMoneyLabelGeometry(int, int, int, int) override {}
+    void setMessageLabelGeometry(int, int, int, int) override {}
+    void selectTab(agent::TradeTab) override {}
+    void refreshTradeTrees() override {}
+    void setTopButtonCaptions(const std::array<std::string, 10>&) override {}
+    void resetTopButtons() override {}
+    void showLocalPage(agent::PageArea, const std::string&) override {}
+    void showSitePage(agent::PageArea, const std::string&) override {}
+    void OpenPanelPage(const std::string&, const std::string&, const std::string&) override {}
+    void showErrorDialog(int code, const std::string& t) override { sink += t.size() + static_cast<unsigned>(code); }
+    void exitProcess(int) override {}
+    bool startProgram(const std::string&, const std::string&) override { return true; }
+    void applyLayout(agent::ViewLayout) override {}
+    void closeChildDialogs() override {}
+    std::size_t sink = 0;
+};
+
+using Handler = int (agent::AgentSession::*)(std::string_view);
+constexpr Handler kHandlers[] = {
+    &agent::AgentSession::ResLoginProc,
+    &agent::AgentSession::ResUserInfoProc,
+    &agent::AgentSession::ResOldConfProc,
+    &agent::AgentSession::ResNewConfProc,
+    &agent::AgentSession::ResOldServiceExpenseProc,
+    &agent::AgentSession::ResNewServiceExpenseProc,
+    &agent::AgentSession::ResEndCycleProc,
+    &agent::AgentSession::ResErrorProc,
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Inert inert;
+    static app::MemorySettingsBackend backend;
+    static fuzz::NullErrorSink errors;
+    static std::unique_ptr<app::MainView> view = [] {
+        app::MainViewPorts ports{backend, inert, inert, inert, inert, inert, inert,
+                                 inert,   inert, inert, inert, inert, inert};
+        app::MainViewOptions options;
+        options.programDir = "/nonexistent/brimlo-fuzz/";
+        options.errorSink = &errors;
+        options.wait = [](int) {};
+        auto v = std::make_unique<app::MainView>(ports, options);
+        v->OnInitialUpdate();
+        return v;
+    }();
+    std::string_view body(reinterpret_cast<const char*>(data), size);
+    for (Handler h : kHandlers) {
+        int rc = (view->session().*h)(body);
+        // Handlers answer 0 or a catalogue code; the error reply may also
+        // pass on the codes it owns.
+        if (rc < 0)
+            __builtin_trap();
+    }
+    // Whatever was accepted must stay inside the fixed fields.
+    const app::Config& c = view->config();
+    if (c.agent.count < 0 || c.agent.count > app::kMaxAddresses || c.evidence.count > app::kMaxAddresses ||
+        c.update.count > app::kMaxAddresses)
+        __builtin_trap();
+    return 0;
+}
