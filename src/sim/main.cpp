@@ -1,0 +1,117 @@
+// brimlo-sim: the simulated Velmora servers for the demo and the end-to-end tests.
+#include "scenario.h"
+#include "simulator.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void usage(std::FILE* to) {
+    std::fprintf(to, "usage: brimlo-sim --scenario FILE [options]\n"
+                     "  --scenario FILE        scenario (JSON) with members, trades, messages, ...\n"
+                     "  --bind ADDRESS         IPv4 address to listen on (default 127.0.0.1)\n"
+                     "  --agent-port N         Agent and Business port (default 9290)\n"
+                     "  --evidence-port N      Evidence port (default 9291)\n"
+                     "  --tsa-port N           time-stamp authority port (default 8230)\n"
+                     "  --http-port N          web site port (default 8080)\n"
+                     "                         ports: 0 picks a free one, 'off' leaves the service out\n"
+                     "  --data-dir DIR         where received files and the authority's keys go (default sim-data)\n"
+                     "  --journal FILE         one JSON line per received frame and error report\n"
+                     "  --required-version V   client version accepted at login (default: the scenario's, 0201)\n");
+}
+
+bool parsePort(const std::string& text, int& out) {
+    if (text == "off") {
+        out = -1;
+        return true;
+    }
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0 || v > 65535)
+        return false;
+    out = int(v);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace brimlo::sim;
+    SimOptions options;
+    std::string scenarioPath;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            usage(stderr);
+            return 2;
+        }
+        std::string value = argv[++i];
+        bool ok = true;
+        if (arg == "--scenario")
+            scenarioPath = value;
+        else if (arg == "--bind")
+            options.bindAddress = value;
+        else if (arg == "--agent-port")
+            ok = parsePort(value, options.agentPort);
+        else if (arg == "--evidence-port")
+            ok = parsePort(value, options.evidencePort);
+        else if (arg == "--tsa-port")
+            ok = parsePort(value, options.tsaPort);
+        else if (arg == "--http-port")
+            ok = parsePort(value, options.httpPort);
+        else if (arg == "--data-dir")
+            options.dataDir = value;
+        else if (arg == "--journal")
+            options.journalPath = value;
+        else if (arg == "--required-version")
+            options.requiredVersion = value;
+        else {
+            usage(stderr);
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "brimlo-sim: bad value for %s: %s\n", arg.c_str(), value.c_str());
+            return 2;
+        }
+    }
+    if (scenarioPath.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    std::string error;
+    auto scenario = loadScenario(scenarioPath, &error);
+    if (!scenario) {
+        std::fprintf(stderr, "brimlo-sim: %s\n", error.c_str());
+        return 1;
+    }
+
+    // Block the stop signals before any thread starts so only sigwait sees them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    auto sim = Simulator::start(std::move(*scenario), options, &error);
+    if (!sim) {
+        std::fprintf(stderr, "brimlo-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("brimlo-sim: ready on %s agent=%d evidence=%d tsa=%d http=%d\n", options.bindAddress.c_str(),
+                sim->agentPort(), sim->evidencePort(), sim->tsaPort(), sim->httpPort());
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&signals, &sig);
+    std::printf("brimlo-sim: stopping\n");
+    std::fflush(stdout);
+    sim->stop();
+    return 0;
+}

@@ -1,0 +1,388 @@
+#include "marketplace.h"
+
+#include "app/clock.h"
+#include "net/message_io.h"
+#include "text/cp949.h"
+#include "wire.h"
+
+#include <cstdio>
+
+namespace brimlo::sim {
+
+namespace {
+
+std::string cp(std::string_view utf8) {
+    return text::toCp949(utf8);
+}
+
+std::string frame(int type, const std::string& cp949Body) {
+    return net::buildFrame(type, cp949Body);
+}
+
+// Types of trade records by side and step.
+int tradeType(const Trade& t) {
+    return (t.sell ? 0x27 : 0x2A) + (t.step - 1);
+}
+
+const char* areaOf(int type) {
+    switch (type) {
+    case 0x01:
+        return "이벤트 목록 요청(0x01)";
+    case 0x31:
+        return "물품 등록(0x31)";
+    case 0x32:
+        return "물품 검색(0x32)";
+    case 0x34:
+        return "물품 상세 검색(0x34)";
+    case 0x36:
+        return "관심 검색 목록(0x36)";
+    case 0x38:
+        return "서비스 대기 시간(0x38)";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+Marketplace::Marketplace(Scenario scenario, Journal& journal)
+    : m_scenario(std::move(scenario)), m_journal(journal), m_random(std::random_device{}()) {}
+
+void Marketplace::setEndpoints(Endpoints endpoints) {
+    std::lock_guard lock(m_mutex);
+    m_endpoints = std::move(endpoints);
+}
+
+std::string Marketplace::newOtp() {
+    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::uniform_int_distribution<int> pick(0, int(sizeof kAlphabet) - 2);
+    for (;;) {
+        std::string otp;
+        for (int i = 0; i < 8; ++i)
+            otp += kAlphabet[pick(m_random)];
+        if (!m_sessions.count(otp) && !m_superseded.count(otp))
+            return otp;
+    }
+}
+
+bool Marketplace::landed(const Session& s, int afterSeconds) const {
+    return Clock::now() - s.start >= std::chrono::seconds(afterSeconds);
+}
+
+std::vector<std::string> Marketplace::answer(std::uint64_t connection, int type, std::string_view body) {
+    std::lock_guard lock(m_mutex);
+    switch (type) {
+    case 0x11:
+        return login(body);
+    case 0x21:
+        return cycle(body);
+    case 0xF1:
+        return {}; // an error report: journaled by the connection, never answered
+    default:
+        return business(connection, type, body);
+    }
+}
+
+std::vector<std::string> Marketplace::login(std::string_view body) {
+    auto f = parseRequest(body, {"UserID", "Pwd", "Version"});
+    if (!f)
+        return {errorReply("", 2030,
+                           "로그인 요청을 읽을 수 없습니다. \"<UserID>..<Pwd>..<Version>..\" 형식이어야 합니다.")};
+    const std::string& cpUser = (*f)[0];
+    std::string user = text::fromCp949(cpUser);
+    const Member* m = m_scenario.findMember(user);
+    if (!m)
+        return {errorReply(cpUser, 3001, "등록되지 않은 ID입니다. 다시 입력해주세요.")};
+    if (text::fromCp949((*f)[1]) != m->password)
+        return {errorReply(cpUser, 3002, "패스워드가 일치하지 않습니다. 다시 입력해주세요.")};
+    bool versionOk = (*f)[2] == m_scenario.requiredVersion;
+    std::string otp = newOtp();
+    if (versionOk) {
+        // A second login of the same member ends the first one: its next
+        // request is told so.
+        if (auto it = m_current.find(user); it != m_current.end()) {
+            m_sessions.erase(it->second);
+            m_superseded[it->second] = user;
+        }
+        m_current[user] = otp;
+        Session s;
+        s.user = user;
+        s.start = Clock::now();
+        m_sessions.emplace(otp, std::move(s));
+    }
+    return {frame(0x12, "<UserName>" + cp(m->name) + "<VersionOK>" + (versionOk ? "0" : "1") + "<OTP>" + otp)};
+}
+
+Marketplace::Session* Marketplace::sessionFor(const std::string& otp, const std::string& cpUser,
+                                              std::vector<std::string>& reply) {
+    std::string user = text::fromCp949(cpUser);
+    if (auto it = m_sessions.find(otp); it != m_sessions.end() && it->second.user == user)
+        return &it->second;
+    if (auto it = m_superseded.find(otp); it != m_superseded.end() && it->second == user) {
+        m_superseded.erase(it);
+        reply.push_back(errorReply(cpUser, 9001, "다른 곳에서 로그인 되었습니다. 사용하려면 다시 로그인 해주세요."));
+        return nullptr;
+    }
+    // An unknown login (for example from before a restart of the servers)
+    // cannot go on either; the member has to log in again.
+    reply.push_back(errorReply(cpUser, 9001, "로그인 정보가 없습니다. 다시 로그인 해주세요."));
+    return nullptr;
+}
+
+std::string Marketplace::tradeBody(const Trade& t) const {
+    std::string b = "<Serial#>" + std::to_string(t.serial) + "<Title>" + cp(t.title) + "<GameName>" + cp(t.game) +
+                    "<ServerName>" + cp(t.server) + "<Category>" + cp(t.category) + "<Price>" + t.price;
+    if (t.contact)
+        b += "<SFCode>" + cp(t.sfCode) + "<BFCode>" + cp(t.bfCode) + "<Name>" + cp(t.counterpartName) + "<Phone>" +
+             cp(t.counterpartPhone);
+    return b;
+}
+
+std::vector<std::string> Marketplace::cycle(std::string_view body) {
+    auto f = parseRequest(body, {"OTP", "UserID", "ConfDate", "LastSearchTime", "ConcernTime", "ServiceExpenseDate"});
+    if (!f)
+        return {errorReply("", 2030, "주기 요청을 읽을 수 없습니다.")};
+    const std::string& cpUser = (*f)[1];
+    std::vector<std::string> out;
+    Session* s = sessionFor((*f)[0], cpUser, out);
+    if (!s)
+        return out;
+    const Member* m = m_scenario.findMember(s->user);
+    const auto& c = m_scenario.config;
+    std::string now = app::nowStamp14();
+
+    // The configuration goes out on the first cycle of a login and again
+    // whenever the client still holds another date (it failed to store it).
+    if (!s->configSent || (*f)[2] != c.configDate) {
+        std::string a = m_endpoints.address;
+        std::string b = "<ConfDate>" + c.configDate + "<AgentIP>" + a + "<EvidenceIP>" + a + "<UpdateIP>" + a +
+                        "<TSAIP>" + a + "<AgentPort>" + std::to_string(m_endpoints.agentPort) + "<EvidencePort>" +
+                        std::to_string(m_endpoints.evidencePort) + "<UpdatePort>" + std::to_string(c.updatePort) +
+                        "<TSAPort>" + std::to_string(m_endpoints.tsaPort) + "<IdleTime>" + std::to_string(c.idleTime) +
+                        "<CycleTime>" + std::to_string(c.cycleTime) + "<LastSearchTime>" + now + "<ConcernTime>" +
+                        std::to_string(c.concernTime) + "<EvidenceFileSize>" + std::to_string(c.evidenceFileSize);
+        out.push_back(frame(0x24, b));
+        s->configSent = true;
+    } else {
+        out.push_back(frame(0x23, "<LastSearchTime>" + now + "<ConfOK>0"));
+    }
+
+    const auto& e = m_scenario.serviceExpense;
+    if ((*f)[5] != e.date) {
+        char b[256];
+        std::snprintf(b, sizeof b, "<ServiceExpenseDate>%s<M1>%d<M2>%d<S1>%d<S2>%d<Tab>%d<Icon>%d", e.date.c_str(),
+                      e.m1, e.m2, e.s1, e.s2, e.tab, e.icon);
+        out.push_back(frame(0x2F, b));
+    } else {
+        out.push_back(frame(0x2E, "<ExpenseOK>"));
+    }
+
+    out.push_back(frame(0x22, "<Confidence>" + std::to_string(m->confidence) + "<Mileage>" +
+                                  std::to_string(m->mileage) + "<AuthMethod>" + std::to_string(m->authMethod) +
+                                  "<WebMsg>" + cp(m->webMsg) + "<SPoint>" + std::to_string(m->points) + "<Store#>" +
+                                  cp(m->store)));
+
+    for (const Trade& t : m_scenario.trades)
+        if (t.member == s->user && t.step >= 1 && t.step <= 3 && landed(*s, t.afterSeconds))
+            out.push_back(frame(tradeType(t), tradeBody(t)));
+
+    for (std::size_t i = 0; i < m_scenario.concerns.size(); ++i) {
+        const ConcernItem& k = m_scenario.concerns[i];
+        if (k.member != s->user || s->concernsSent.count(i) || !landed(*s, k.afterSeconds))
+            continue;
+        s->concernsSent.insert(i);
+        out.push_back(frame(0x26, "<Serial#>" + std::to_string(k.serial) + "<Title>" + cp(k.title) + "<GameName>" +
+                                      cp(k.game) + "<ServerName>" + cp(k.server) + "<Category>" + cp(k.category) +
+                                      "<Price>" + k.price));
+    }
+
+    auto message = [&](int code, const std::string& utf8) {
+        std::string t = cp(utf8);
+        cutCp949(t, 900);
+        out.push_back(frame(0x25, "<Code>" + std::to_string(code) + "<MsgDate>" + now + "<Msg>" + t));
+    };
+    for (std::size_t i = 0; i < m_scenario.messages.size(); ++i) {
+        const ServerMessage& msg = m_scenario.messages[i];
+        if (msg.member != s->user || s->messagesSent.count(i) || !landed(*s, msg.afterSeconds))
+            continue;
+        s->messagesSent.insert(i);
+        message(msg.code, msg.text);
+    }
+    for (const auto& [code, t] : s->pending)
+        message(code, t);
+    s->pending.clear();
+
+    for (std::size_t i = 0; i < m_scenario.notes.size(); ++i) {
+        const Note& n = m_scenario.notes[i];
+        if (n.member != s->user || s->notesSent.count(i) || !landed(*s, n.afterSeconds))
+            continue;
+        s->notesSent.insert(i);
+        std::string content = cp(n.content);
+        cutCp949(content, 900);
+        out.push_back(frame(0x2D, "<UserID>" + cp(n.fromId) + "<UserName>" + cp(n.fromName) + "<Serial#>" +
+                                      std::to_string(n.serial) + "<NoteDate>" + now + "<Content>" + content));
+    }
+
+    out.push_back(frame(0x5F, "<EndOK>"));
+    return out;
+}
+
+std::vector<std::string> Marketplace::business(std::uint64_t connection, int type, std::string_view body) {
+    if (type >= 0x91 && type <= 0x95)
+        return tradeAction(connection, type, body);
+    if (type == 0x51) {
+        auto f = parseRequest(body, {"OTP", "UserID", "Serial#", "Content"});
+        if (!f)
+            return {errorReply("", 2030, "쪽지 요청을 읽을 수 없습니다.")};
+        std::vector<std::string> out;
+        if (!sessionFor((*f)[0], (*f)[1], out))
+            return out;
+        m_journal.note(connection, "business", "note-recorded",
+                       {{"serial", (*f)[2]}, {"content", text::fromCp949((*f)[3])}});
+        return {frame(0x99, "<BusinessCode>0<Serial#>" + (*f)[2])};
+    }
+    if (type == 0x96) {
+        auto f = parseRequest(body, {"OTP", "UserID", "Serial#", "BusinessType", "Step1", "Step2", "Title", "Content"});
+        if (!f)
+            return {errorReply("", 2030, "신고 요청을 읽을 수 없습니다.")};
+        std::vector<std::string> out;
+        if (!sessionFor((*f)[0], (*f)[1], out))
+            return out;
+        m_journal.note(connection, "business", "complaint-recorded",
+                       {{"serial", (*f)[2]},
+                        {"businessType", (*f)[3]},
+                        {"step1", (*f)[4]},
+                        {"step2", (*f)[5]},
+                        {"title", text::fromCp949((*f)[6])},
+                        {"content", text::fromCp949((*f)[7])}});
+        return {frame(0x99, "<BusinessCode>6<Serial#>" + (*f)[2])};
+    }
+    if (const char* area = areaOf(type))
+        return {errorReply("", 2901, std::string("시뮬레이터가 아직 지원하지 않는 요청입니다: ") + area)};
+    char desc[128];
+    std::snprintf(desc, sizeof desc, "알 수 없는 요청 형식입니다: 0x%02X", type & 0xFF);
+    return {errorReply("", 2901, desc)};
+}
+
+std::vector<std::string> Marketplace::tradeAction(std::uint64_t connection, int type, std::string_view body) {
+    std::optional<std::vector<std::string>> f;
+    if (type == 0x92)
+        f = parseRequest(body, {"OTP", "UserID", "Serial#", "BusinessType", "Method"});
+    else if (type == 0x93)
+        f = parseRequest(body, {"OTP", "UserID", "Serial#", "AuthCode", "BusinessType"});
+    else
+        f = parseRequest(body, {"OTP", "UserID", "Serial#"});
+    if (!f)
+        return {errorReply("", 2030, "거래 요청을 읽을 수 없습니다.")};
+    const std::string& cpUser = (*f)[1];
+    std::vector<std::string> out;
+    Session* s = sessionFor((*f)[0], cpUser, out);
+    if (!s)
+        return out;
+    const std::string& serialText = (*f)[2];
+    Trade* t = nullptr;
+    for (Trade& x : m_scenario.trades)
+        if (x.member == s->user && std::to_string(x.serial) == serialText && x.step <= 3 && landed(*s, x.afterSeconds))
+            t = &x;
+    if (!t)
+        return {errorReply(cpUser, 5000, "거래번호 [" + text::fromCp949(serialText) + "]의 진행중인 거래가 없습니다.")};
+    auto refuse = [&](const char* what) { return std::vector<std::string>{errorReply(cpUser, 2901, what)}; };
+    auto ok = [&](int code) {
+        return std::vector<std::string>{
+            frame(0x99, "<BusinessCode>" + std::to_string(code) + "<Serial#>" + serialText)};
+    };
+    if ((type == 0x92 || type == 0x93)) {
+        std::string side = (*f)[type == 0x92 ? 3 : 4];
+        if (side != (t->sell ? "S" : "B"))
+            return refuse("거래 구분(BusinessType)이 이 거래와 맞지 않습니다.");
+    }
+
+    switch (type) {
+    case 0x91: // the buyer confirms the payment
+        if (t->sell || t->step != 1)
+            return refuse("결제확인을 할 수 있는 거래가 아닙니다.");
+        t->step = 2;
+        t->contact = false;
+        return ok(1);
+    case 0x92: { // the site sends an authentication code
+        if (t->step != 2 || t->contact)
+            return refuse("인증코드를 받을 수 있는 거래가 아닙니다.");
+        std::string code = t->authCode;
+        if (code.empty()) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%05d", std::uniform_int_distribution<int>(0, 99999)(m_random));
+            code = buf;
+        }
+        m_authCodes[t->serial] = code;
+        bool phone = (*f)[4] == "1";
+        s->pending.emplace_back(5000, "[" + std::to_string(t->serial) + "] " + (phone ? "휴대폰" : "E-Mail") +
+                                          "으로 보낸 인증코드: " + code);
+        m_journal.note(connection, "business", "auth-code-sent",
+                       {{"serial", t->serial}, {"code", code}, {"method", (*f)[4]}});
+        return ok(2);
+    }
+    case 0x93: { // the member types the code in
+        if (t->step != 2 || t->contact)
+            return refuse("인증코드를 입력할 수 있는 거래가 아닙니다.");
+        auto it = m_authCodes.find(t->serial);
+        int typed = std::atoi((*f)[3].c_str());
+        if (it == m_authCodes.end() || std::atoi(it->second.c_str()) != typed)
+            return {errorReply(cpUser, 3005, "인증코드가 일치하지 않습니다.")};
+        m_authCodes.erase(it);
+        t->contact = true;
+        return ok(3);
+    }
+    case 0x95: // the seller hands the goods over
+        if (!t->sell || t->step != 2 || !t->contact)
+            return refuse("인계확인을 할 수 있는 거래가 아닙니다.");
+        t->step = 3;
+        return ok(5);
+    case 0x94: // the buyer confirms receipt: the trade is done
+        if (t->sell || t->step != 3)
+            return refuse("인수확인을 할 수 있는 거래가 아닙니다.");
+        t->step = 4;
+        return ok(4);
+    }
+    return refuse("알 수 없는 거래 요청입니다.");
+}
+
+std::vector<std::string> Marketplace::answerEvidence(std::uint64_t, int type, std::string_view body) {
+    std::lock_guard lock(m_mutex);
+    if (type == 0xF1)
+        return {};
+    if (type == 0x61) {
+        auto f = parseRequest(body, {"OTP", "UserID", "Serial#", "EvidenceType"});
+        if (!f)
+            return {errorReply("", 2030, "녹화 시작 요청을 읽을 수 없습니다.")};
+        std::vector<std::string> out;
+        if (!sessionFor((*f)[0], (*f)[1], out))
+            return out;
+        if (!m_evidenceReceiving)
+            return {errorReply((*f)[1], 2901, "시뮬레이터가 아직 지원하지 않는 요청입니다: 녹화 증거 서버(0x61)")};
+        const auto& r = m_scenario.recording;
+        return {frame(0x62, "<Width>" + std::to_string(r.width) + "<Height>" + std::to_string(r.height) + "<F/S>" +
+                                std::to_string(r.framesPerSecond) + "<StillShot>" + std::to_string(r.stillShot) +
+                                "<StillFullSize>" + r.stillFullSize + "<StillCoordinates>" + r.stillCoordinates +
+                                "<IsOldData>" + r.isOldData)};
+    }
+    if (type == 0x63)
+        return {errorReply("", 2901, "시뮬레이터가 아직 지원하지 않는 요청입니다: 증거 파일 업로드(0x63)")};
+    char desc[128];
+    std::snprintf(desc, sizeof desc, "알 수 없는 요청 형식입니다: 0x%02X", type & 0xFF);
+    return {errorReply("", 2901, desc)};
+}
+
+std::optional<MemberPage> Marketplace::memberForOtp(const std::string& userId, const std::string& otp) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_sessions.find(otp);
+    if (it == m_sessions.end() || it->second.user != userId)
+        return std::nullopt;
+    MemberPage p;
+    p.member = *m_scenario.findMember(userId);
+    for (const Trade& t : m_scenario.trades)
+        if (t.member == userId && t.step <= 3 && landed(it->second, t.afterSeconds))
+            ++p.runningTrades;
+    return p;
+}
+
+} // namespace brimlo::sim

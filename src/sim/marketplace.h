@@ -1,0 +1,89 @@
+#pragma once
+
+#include "journal.h"
+#include "scenario.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brimlo::sim {
+
+// Where the simulated servers listen, as announced in a new configuration.
+struct Endpoints {
+    std::string address = "127.0.0.1";
+    int agentPort = 9290;
+    int evidencePort = 9291;
+    int tsaPort = 8230;
+};
+
+// What the web site may show for a logged-in member.
+struct MemberPage {
+    Member member;
+    int runningTrades = 0;
+};
+
+// The marketplace's state and its answers to the Agent, Business and
+// Evidence requests. One instance serves every connection; each answer runs
+// under one lock, so the state is always seen whole.
+class Marketplace {
+public:
+    Marketplace(Scenario scenario, Journal& journal);
+
+    void setEndpoints(Endpoints endpoints);
+    // Whether evidence uploads can be received (the evidence library is built in).
+    void setEvidenceReceiving(bool on) { m_evidenceReceiving = on; }
+
+    // Agent and Business share one port; login and cycle are the Agent's.
+    static bool isAgentType(int type) { return type == 0x11 || type == 0x21; }
+
+    // The reply frames for one request frame received on the Agent/Business
+    // port. Error reports (0xF1) get no reply.
+    std::vector<std::string> answer(std::uint64_t connection, int type, std::string_view body);
+    // The same for the Evidence port; uploads are handled by the caller.
+    std::vector<std::string> answerEvidence(std::uint64_t connection, int type, std::string_view body);
+
+    // The member behind a current login, for the bridge page.
+    std::optional<MemberPage> memberForOtp(const std::string& userId, const std::string& otp);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Session {
+        std::string user;
+        Clock::time_point start;
+        bool configSent = false;
+        std::set<std::size_t> messagesSent, notesSent, concernsSent;
+        std::vector<std::pair<int, std::string>> pending; // server messages queued by actions
+    };
+
+    std::vector<std::string> login(std::string_view body);
+    std::vector<std::string> cycle(std::string_view body);
+    std::vector<std::string> business(std::uint64_t connection, int type, std::string_view body);
+    std::vector<std::string> tradeAction(std::uint64_t connection, int type, std::string_view body);
+    // Checks the OTP and member of a request. Nothing and *reply set when
+    // the request must be refused.
+    Session* sessionFor(const std::string& otp, const std::string& cp949User, std::vector<std::string>& reply);
+    std::string newOtp();
+    bool landed(const Session& s, int afterSeconds) const;
+    std::string tradeBody(const Trade& t) const;
+
+    Scenario m_scenario;
+    Journal& m_journal;
+    Endpoints m_endpoints;
+    bool m_evidenceReceiving = false;
+    std::mutex m_mutex;
+    std::map<std::string, Session> m_sessions;       // by OTP
+    std::map<std::string, std::string> m_current;    // member -> OTP of the newest login
+    std::map<std::string, std::string> m_superseded; // OTP -> member, logged in again elsewhere
+    std::map<int, std::string> m_authCodes;          // serial -> code sent
+    std::mt19937 m_random;
+};
+
+} // namespace brimlo::sim

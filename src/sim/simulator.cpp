@@ -1,0 +1,132 @@
+#include "simulator.h"
+
+#include "wire.h"
+
+#include <filesystem>
+
+#ifdef BRIMLO_SIM_WITH_TSA
+#include "brimlo/tsa/time_stamp_authority.h"
+#endif
+
+namespace brimlo::sim {
+
+std::unique_ptr<Simulator> Simulator::start(Scenario scenario, const SimOptions& options, std::string* error) {
+    std::unique_ptr<Simulator> s(new Simulator());
+    if (!options.requiredVersion.empty())
+        scenario.requiredVersion = options.requiredVersion;
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    if (ec) {
+        if (error)
+            *error = "cannot create data folder " + options.dataDir + ": " + ec.message();
+        return nullptr;
+    }
+    if (!options.journalPath.empty() && !s->m_journal.open(options.journalPath, error))
+        return nullptr;
+    s->m_market = std::make_unique<Marketplace>(std::move(scenario), s->m_journal);
+
+    if (options.agentPort >= 0) {
+        s->m_agent = FrameServer::start(
+            options.bindAddress, options.agentPort,
+            [raw = s.get()](int fd, std::uint64_t c) { raw->serveAgent(fd, c); }, error);
+        if (!s->m_agent)
+            return nullptr;
+    }
+    if (options.evidencePort >= 0) {
+        s->m_evidence = FrameServer::start(
+            options.bindAddress, options.evidencePort,
+            [raw = s.get()](int fd, std::uint64_t c) { raw->serveEvidence(fd, c); }, error);
+        if (!s->m_evidence)
+            return nullptr;
+    }
+#ifdef BRIMLO_SIM_WITH_TSA
+    if (options.tsaPort >= 0) {
+        std::string tsaError;
+        auto tsa = tsa::TimeStampAuthority::start(options.dataDir + "/tsa", options.bindAddress,
+                                                  static_cast<uint16_t>(options.tsaPort), &tsaError);
+        if (!tsa) {
+            if (error)
+                *error = "time-stamp authority: " + tsaError;
+            return nullptr;
+        }
+        s->m_tsaPort = tsa->port();
+        s->m_tsa = std::shared_ptr<tsa::TimeStampAuthority>(std::move(tsa));
+    }
+#endif
+    if (options.httpPort >= 0) {
+        s->m_web = WebSite::start(*s->m_market, options.bindAddress, options.httpPort, error);
+        if (!s->m_web)
+            return nullptr;
+    }
+
+    Endpoints e;
+    // A server bound to every interface is reached by clients on this
+    // machine through loopback; the scenario may name another address.
+    e.address = options.bindAddress == "0.0.0.0" ? "127.0.0.1" : options.bindAddress;
+    e.agentPort = s->agentPort() > 0 ? s->agentPort() : options.agentPort;
+    e.evidencePort = s->evidencePort() > 0 ? s->evidencePort() : options.evidencePort;
+    e.tsaPort = s->m_tsaPort > 0 ? s->m_tsaPort : options.tsaPort;
+    s->m_market->setEndpoints(e);
+    return s;
+}
+
+Simulator::~Simulator() {
+    stop();
+}
+
+void Simulator::stop() {
+    if (m_web)
+        m_web->stop();
+    if (m_agent)
+        m_agent->stop();
+    if (m_evidence)
+        m_evidence->stop();
+    m_tsa.reset();
+}
+
+namespace {
+
+// Serves frames on one connection until the client closes it; a frame that
+// cannot be taken is answered with an error reply and ends the connection.
+template <typename Answer>
+void serveFrames(int fd, std::uint64_t connection, Journal& journal, const char* defaultChannel, Answer answer) {
+    for (;;) {
+        FrameRead f = readFrame(fd);
+        if (f.status == FrameRead::Closed)
+            return;
+        if (f.status == FrameRead::TimedOut) {
+            journal.rejected(connection, defaultChannel, 1002, "no frame within the receive time-out");
+            return;
+        }
+        if (f.status == FrameRead::Malformed) {
+            journal.rejected(connection, defaultChannel, f.code, f.reason);
+            sendAll(fd, errorReply("", f.code, "요청 프레임 오류: " + f.reason));
+            return;
+        }
+        const char* channel = defaultChannel;
+        if (std::string_view(defaultChannel) == "agent" && !Marketplace::isAgentType(f.type))
+            channel = "business";
+        if (f.type == 0xF1)
+            journal.errorReport(connection, channel, f.body);
+        else
+            journal.frame(connection, channel, f.type, f.body);
+        for (const std::string& reply : answer(connection, f.type, f.body))
+            if (!sendAll(fd, reply))
+                return;
+    }
+}
+
+} // namespace
+
+void Simulator::serveAgent(int fd, std::uint64_t connection) {
+    serveFrames(fd, connection, m_journal, "agent",
+                [this](std::uint64_t c, int type, std::string_view body) { return m_market->answer(c, type, body); });
+}
+
+void Simulator::serveEvidence(int fd, std::uint64_t connection) {
+    serveFrames(fd, connection, m_journal, "evidence", [this](std::uint64_t c, int type, std::string_view body) {
+        return m_market->answerEvidence(c, type, body);
+    });
+}
+
+} // namespace brimlo::sim

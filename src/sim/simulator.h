@@ -1,0 +1,53 @@
+#pragma once
+
+#include "frame_server.h"
+#include "journal.h"
+#include "marketplace.h"
+#include "web_site.h"
+
+#include <memory>
+#include <string>
+
+namespace brimlo::sim {
+
+struct SimOptions {
+    std::string bindAddress = "127.0.0.1";
+    // 0 picks a free port; -1 leaves the service out.
+    int agentPort = 9290;
+    int evidencePort = 9291;
+    int tsaPort = 8230;
+    int httpPort = 8080;
+    std::string dataDir = "sim-data";
+    std::string journalPath;     // empty: no journal
+    std::string requiredVersion; // empty: the scenario's
+};
+
+// The simulated Velmora servers in one object: Agent and Business on one
+// port, Evidence on another, the time-stamp authority and the web site.
+class Simulator {
+public:
+    static std::unique_ptr<Simulator> start(Scenario scenario, const SimOptions& options, std::string* error);
+    ~Simulator();
+
+    int agentPort() const { return m_agent ? m_agent->port() : -1; }
+    int evidencePort() const { return m_evidence ? m_evidence->port() : -1; }
+    int tsaPort() const { return m_tsaPort; }
+    int httpPort() const { return m_web ? m_web->port() : -1; }
+    Marketplace& market() { return *m_market; }
+    void stop();
+
+private:
+    Simulator() = default;
+    void serveAgent(int fd, std::uint64_t connection);
+    void serveEvidence(int fd, std::uint64_t connection);
+
+    Journal m_journal;
+    std::unique_ptr<Marketplace> m_market;
+    std::unique_ptr<FrameServer> m_agent;
+    std::unique_ptr<FrameServer> m_evidence;
+    std::unique_ptr<WebSite> m_web;
+    std::shared_ptr<void> m_tsa; // the embedded time-stamp authority, when built in
+    int m_tsaPort = -1;
+};
+
+} // namespace brimlo::sim

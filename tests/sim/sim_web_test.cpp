@@ -1,0 +1,72 @@
+#include "sim_client.h"
+#include "simulator.h"
+#include "support/temp_dir.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+namespace brimlo::sim::test {
+namespace {
+
+TEST(SimWeb, ReturnAddressesStayOnTheSite) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"../mypage/mypage_main.jsp", "/mypage/mypage_main.jsp"},
+        {"../sell/sell_detail.jsp?trade_no=12", "/sell/sell_detail.jsp?trade_no=12"},
+        {"./a.jsp", "/a.jsp"},
+        {"/", "/"},
+        {"http://evil.example/", ""},
+        {"//evil.example/x", ""},
+        {"../a/../../b", ""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(resolveReturnUrl(in), out) << in;
+}
+
+TEST(SimWeb, BridgeShowsTheNamedPageForTheLoggedInMemberOnly) {
+    brimlo::test::TempDir dir;
+    std::string error;
+    auto scenario =
+        parseScenario(R"({"members":[{"id":"kim","password":"pw","name":"김철수","mileage":5000}]})", &error);
+    ASSERT_TRUE(scenario) << error;
+    SimOptions o;
+    o.agentPort = 0;
+    o.evidencePort = -1;
+    o.tsaPort = -1;
+    o.httpPort = 0;
+    o.dataDir = (dir / "data").string();
+    auto sim = Simulator::start(std::move(*scenario), o, &error);
+    ASSERT_TRUE(sim) << error;
+
+    RawClient c(sim->agentPort());
+    c.send(rawFrame(0x11, "<UserID>kim<Pwd>pw<Version>0201"));
+    std::string otp = tagValue(c.next().body, "OTP");
+
+    httplib::Client web("127.0.0.1", sim->httpPort());
+    auto ok = web.Post("/sol_messenger/sol_main_login_1.jsp", "sUserID=kim&sOTP=" + otp + "&sPageName=sol_mileage.jsp",
+                       "application/x-www-form-urlencoded");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    EXPECT_NE(ok->body.find("김철수"), std::string::npos);
+    EXPECT_NE(ok->body.find("계좌관리"), std::string::npos);
+    EXPECT_NE(ok->body.find("5000"), std::string::npos);
+
+    auto refused = web.Post("/sol_messenger/sol_main_login_1.jsp", "sUserID=kim&sOTP=WRONG123&sPageName=sol_shop.jsp",
+                            "application/x-www-form-urlencoded");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+
+    auto redirect =
+        web.Post("/", "rt_url=../mypage/mypage_main.jsp&messenger_yn=Y", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(redirect);
+    EXPECT_EQ(redirect->status, 303);
+    EXPECT_EQ(redirect->get_header_value("Location"), "/mypage/mypage_main.jsp");
+
+    auto banner = web.Get("/sol_messenger/banner.html");
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->status, 200);
+}
+
+} // namespace
+} // namespace brimlo::sim::test
