@@ -4,6 +4,7 @@
 #include "sound_player.h"
 #include "text/cp949.h"
 #include "timer_table.h"
+#include "trade/trade_module.h"
 #include "view_widget.h"
 
 #include <QCloseEvent>
@@ -68,6 +69,7 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent) : QMainWindow(par
     viewOptions.timeouts = m_options.timeouts;
     viewOptions.errorSink = m_options.errorSink;
     m_view = std::make_unique<app::MainView>(ports, viewOptions);
+    m_trade = std::make_unique<TradeModule>(*m_view, *m_viewWidget, m_options.programDir);
 
     m_timers->setTickHandler([this](int id) { onTick(id); });
     m_viewWidget->onLogin = [this] { m_view->OnBtnlogin(); };
@@ -138,14 +140,21 @@ void MainWindow::setHookSeam(app::HookSeam* hook) {
 
 // ---- ending
 
-bool MainWindow::requestExit() {
+bool MainWindow::prepareExit() {
+    if (m_closing)
+        return true;
     if (m_view->ConfirmExit() != 0)
         return false;
     m_closing = true;
     removeTrayIcon();
     savePlacement();
+    return true;
+}
+
+bool MainWindow::requestExit() {
+    if (!prepareExit())
+        return false;
     close();
-    QCoreApplication::quit();
     return true;
 }
 
@@ -173,19 +182,20 @@ bool MainWindow::startProgram(const std::string& path, const std::string& workin
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_closing) {
-        event->accept();
-        return;
-    }
-    if (event->spontaneous()) {
+    if (event->spontaneous() && !m_closing) {
         // The close box: the program goes on in the notification area.
         event->ignore();
         hideToTray();
         return;
     }
-    // A close request from the program or the session.
-    event->ignore();
-    requestExit();
+    // A close request from the program or the session ends the program
+    // unless a recording refuses it.
+    if (!prepareExit()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
 }
 
 // ---- notification area

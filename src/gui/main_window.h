@@ -19,6 +19,7 @@ namespace brimlo::gui {
 
 class SoundPlayer;
 class TimerTable;
+class TradeModule;
 class ViewWidget;
 
 struct WindowOptions {
@@ -67,6 +68,7 @@ public:
     bool startProgram(const std::string& path, const std::string& workingDir) override;
 
     app::MainView& view() { return *m_view; }
+    TradeModule& trade() { return *m_trade; }
     ViewWidget& viewWidget() { return *m_viewWidget; }
     TimerTable& timers() { return *m_timers; }
     SoundPlayer& sounds() { return *m_sounds; }
@@ -87,6 +89,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // ConfirmExit, then what must happen before the frame goes.
+    bool prepareExit();
     void buildTrayMenu();
     void hideToTray();
     void removeTrayIcon();
@@ -102,6 +106,8 @@ private:
     ViewWidget* m_viewWidget = nullptr;
     std::unique_ptr<app::XdgAutoStart> m_autoStart;
     std::unique_ptr<app::MainView> m_view;
+    // After the view: it unplugs itself from the view when it goes.
+    std::unique_ptr<TradeModule> m_trade;
     app::HookSeam* m_hook = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;

@@ -1,0 +1,42 @@
+#include "trade/trade_module.h"
+
+#include "app/main_view.h"
+#include "view_widget.h"
+
+namespace brimlo::gui {
+
+TradeModule::TradeModule(app::MainView& view, ViewWidget& viewWidget, const QString& programDir) : m_view(view) {
+    m_selling = new TradeTreeWidget(trade::kSellingTree, programDir);
+    m_buying = new TradeTreeWidget(trade::kBuyingTree, programDir);
+    m_port = std::make_unique<TradeTreeViews>(m_selling, m_buying);
+    m_records = std::make_unique<trade::TradeRecords>(m_tables, view.errors(), m_messages);
+    m_trees = std::make_unique<trade::TradeTrees>(
+        m_tables, *m_port, view.errors(), m_recording,
+        [&view](int kind, int sound, const std::string& text) { view.status().ShowStatus(kind, sound, text); },
+        [&view] { return view.flags().currentPanel; });
+
+    for (TradeTreeWidget* w : {m_selling.data(), m_buying.data()}) {
+        w->menuTableFor = [this](const std::string& text) { return m_trees->tradeMenuTable(text); };
+        w->onCommand = [this](int id) { trade::dispatchTradeMenuCommand(*m_menuSeam, id); };
+        w->onSelectionChanged = [this](int tree) { m_trees->OnTreeSelChanged(tree); };
+    }
+    trade::registerTradeRecordHandlers(view.io().agentHandlers(), *m_records);
+    view.setTradeSeam(m_trees.get());
+    viewWidget.installTradeTrees(m_selling, m_buying);
+}
+
+TradeModule::~TradeModule() {
+    // The widgets belong to the view widget and may outlive this module.
+    for (TradeTreeWidget* w : {m_selling.data(), m_buying.data()}) {
+        if (!w)
+            continue;
+        w->menuTableFor = {};
+        w->onCommand = {};
+        w->onSelectionChanged = {};
+    }
+    for (const trade::RecordKind& k : trade::kRecordKinds)
+        m_view.io().agentHandlers().clear(k.frameType);
+    m_view.setTradeSeam(nullptr);
+}
+
+} // namespace brimlo::gui

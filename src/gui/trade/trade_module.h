@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/seams.h"
+#include "trade/trade_menu.h"
+#include "trade/trade_records.h"
+#include "trade/trade_tables.h"
+#include "trade/trade_tree_port.h"
+#include "trade/trade_tree_widget.h"
+#include "trade/trade_trees.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace brimlo::app {
+class MainView;
+}
+
+namespace brimlo::gui {
+
+class ViewWidget;
+
+// The trade tables, the record handlers and both trees, plugged into the
+// main view: handlers into the Agent dispatch, the trees into the main
+// panel, the trade seam into the view.
+class TradeModule {
+public:
+    TradeModule(app::MainView& view, ViewWidget& viewWidget, const QString& programDir);
+    ~TradeModule();
+    TradeModule(const TradeModule&) = delete;
+    TradeModule& operator=(const TradeModule&) = delete;
+
+    trade::TradeTables& tables() { return m_tables; }
+    trade::TradeTrees& trees() { return *m_trees; }
+    TradeTreeWidget* sellingTree() const { return m_selling; }
+    TradeTreeWidget* buyingTree() const { return m_buying; }
+
+    // Later subsystems plug in here; null restores doing nothing.
+    void setMessageSeam(app::MessageSeam* seam) { m_messages.target = seam; }
+    void setRecordSelectionPort(trade::RecordSelectionPort* port) { m_recording.target = port; }
+    void setMenuSeam(trade::TradeMenuSeam* seam) { m_menuSeam = seam ? seam : &m_defaultMenu; }
+
+private:
+    struct ForwardMessages : app::MessageSeam {
+        app::MessageSeam* target = nullptr;
+        void AnnounceArrival(const std::string& text, int kind) override {
+            if (target)
+                target->AnnounceArrival(text, kind);
+        }
+        void storeMessage(int code, const std::string& date, const std::string& text) override {
+            if (target)
+                target->storeMessage(code, date, text);
+        }
+        void clearMessages() override {
+            if (target)
+                target->clearMessages();
+        }
+    };
+    struct ForwardRecording : trade::RecordSelectionPort {
+        trade::RecordSelectionPort* target = nullptr;
+        void recordableTradeSelected(const std::string& side, const std::string& serial) override {
+            if (target)
+                target->recordableTradeSelected(side, serial);
+        }
+        void noRecordableTradeSelected() override {
+            if (target)
+                target->noRecordableTradeSelected();
+        }
+    };
+
+    app::MainView& m_view;
+    trade::TradeTables m_tables;
+    ForwardMessages m_messages;
+    ForwardRecording m_recording;
+    trade::TradeMenuSeam m_defaultMenu;
+    trade::TradeMenuSeam* m_menuSeam = &m_defaultMenu;
+    QPointer<TradeTreeWidget> m_selling;
+    QPointer<TradeTreeWidget> m_buying;
+    std::unique_ptr<TradeTreeViews> m_port;
+    std::unique_ptr<trade::TradeRecords> m_records;
+    std::unique_ptr<trade::TradeTrees> m_trees;
+};
+
+} // namespace brimlo::gui

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "trade/trade_tree_port.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QPoint>
+#include <QTreeWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QMenu;
+
+namespace brimlo::gui {
+
+// One trade tree: three bold category nodes at the root, a trade per child
+// row showing its display text, the step pictures, the tree's own text
+// colours and the trade menu on a right click.
+class TradeTreeWidget : public QTreeWidget {
+    Q_OBJECT
+public:
+    // tree 1 selling, 2 buying. Pictures come from programDir/Images.
+    TradeTreeWidget(int tree, const QString& programDir, QWidget* parent = nullptr);
+
+    int tree() const { return m_tree; }
+
+    // Port work for this tree.
+    void resetCategories(const std::array<std::string, 3>& captionsUtf8);
+    void rebuildCategory(int node, const std::string& captionUtf8, const std::vector<trade::TradeTreeChild>& children);
+    void expandCategories();
+    trade::TreeSelection selection() const;
+
+    QTreeWidgetItem* category(int node) const; // 1 to 3; null before the first reset
+    // The received text an item was given (CP949).
+    static std::string cp949Text(const QTreeWidgetItem* item);
+
+    // Colour an item's text is drawn in.
+    QColor textColour(const QTreeWidgetItem* item, bool selected, bool focused) const;
+    // The six images: category closed/open and the four trade steps.
+    const QPixmap& image(int index) const { return m_images.at(static_cast<std::size_t>(index)); }
+
+    // The trade menu for a trade of `table`, items grayed by the table.
+    QMenu* buildTradeMenu(int table, QWidget* parent) const;
+
+    // Which current table a trade's text belongs to; nullopt gives no menu.
+    std::function<std::optional<int>(const std::string& cp949Text)> menuTableFor;
+    // A chosen menu command id.
+    std::function<void(int commandId)> onCommand;
+    // The caret item changed.
+    std::function<void(int tree)> onSelectionChanged;
+    // Shows the menu and returns the chosen command id, 0 for none. Replaced
+    // by tests; the default runs the menu at the cursor.
+    std::function<int(QMenu* menu, const QPoint& globalPos)> execMenu;
+
+    // What a right click at a viewport position does (also used by tests).
+    void rightClickAt(const QPoint& viewportPos);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void loadImages(const QString& programDir);
+    QTreeWidgetItem* makeChild(const trade::TradeTreeChild& child) const;
+
+    int m_tree;
+    std::array<QPixmap, 6> m_images;
+    QIcon m_categoryIcon;
+    std::array<QIcon, 6> m_childIcons;
+    QPixmap m_background;
+};
+
+// Both trees behind the trade logic's port.
+class TradeTreeViews : public trade::TradeTreePort {
+public:
+    TradeTreeViews(TradeTreeWidget* selling, TradeTreeWidget* buying) : m_trees{selling, buying} {}
+
+    void resetTrees(const std::array<std::string, 6>& captionsUtf8) override;
+    void rebuildCategory(int tree, int node, const std::string& captionUtf8,
+                         const std::vector<trade::TradeTreeChild>& children) override;
+    void expandCategories() override;
+    trade::TreeSelection selectedItem(int tree) const override;
+
+    TradeTreeWidget* widget(int tree) const { return tree == 1 || tree == 2 ? m_trees[tree - 1] : nullptr; }
+
+private:
+    std::array<TradeTreeWidget*, 2> m_trees;
+};
+
+} // namespace brimlo::gui
