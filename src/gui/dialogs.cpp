@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
+
 namespace brimlo::gui {
 
 namespace {
@@ -38,6 +40,9 @@ void Dialogs::clearHistory() {
 int Dialogs::exec(QDialog& dialog) {
     const int ms = autoCloseMs();
     if (ms >= 0) {
+        // Nobody is there to read it: leave the text where a script can.
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            std::fprintf(stderr, "brimlo: message box: %s\n", qPrintable(box->text()));
         QPointer<QDialog> guard(&dialog);
         QTimer::singleShot(ms, &dialog, [guard] {
             if (guard)

@@ -7,6 +7,7 @@ namespace brimlo::gui {
 TimerTable::TimerTable(QObject* parent) : QObject(parent) {}
 
 void TimerTable::setTimer(int id, int periodMs) {
+    m_requested[id] = periodMs;
     auto ov = m_overrides.find(id);
     if (ov != m_overrides.end())
         periodMs = ov->second;

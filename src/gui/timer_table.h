@@ -28,12 +28,18 @@ public:
     void overridePeriod(int id, int periodMs) { m_overrides[id] = periodMs; }
 
     bool isRunning(int id) const;
+    // The period the core asked for last (before any override), -1 if never.
+    int requestedPeriod(int id) const {
+        auto it = m_requested.find(id);
+        return it == m_requested.end() ? -1 : it->second;
+    }
     // The period of a running timer, -1 when it does not run.
     int period(int id) const;
 
 private:
     std::map<int, QTimer*> m_timers;
     std::map<int, int> m_overrides;
+    std::map<int, int> m_requested;
     std::function<void(int)> m_onTick;
 };
 

@@ -367,6 +367,8 @@ void ViewWidget::setTextColor(ui::Rgb c) {
     pal.setColor(QPalette::WindowText, QColor(c.r, c.g, c.b));
     m_status->setPalette(pal);
     m_status->update();
+    if (m_statusColours.size() < 64)
+        m_statusColours.append(QColor(c.r, c.g, c.b));
 }
 
 QColor ViewWidget::statusColour() const {

@@ -4,6 +4,8 @@
 #include "app/settings_store.h"
 #include "ui/status_line.h"
 
+#include <QColor>
+#include <QList>
 #include <QWidget>
 
 #include <array>
@@ -112,6 +114,8 @@ public:
     QStackedWidget* panel() const { return m_panel; }
     // The colour the status label's text was last drawn in.
     QColor statusColour() const;
+    // Colours drawn since the last new status text, oldest first.
+    const QList<QColor>& statusColours() const { return m_statusColours; }
     const QString& lastSitePage() const { return m_lastSitePage; }
 
     // What the view asks of the rest of the program.
@@ -172,6 +176,7 @@ private:
     QLabel* m_status = nullptr;
     QRect m_statusRect;
     QString m_lastSitePage;
+    QList<QColor> m_statusColours;
 };
 
 } // namespace brimlo::gui
