@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 
 #include <csignal>
 
@@ -23,8 +22,11 @@ int main(int argc, char** argv) {
     // close request ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     brimlo::gui::installKoreanTranslation();
-    if (QFontDatabase::families().contains(QStringLiteral("NanumGothic")))
-        QApplication::setFont(QFont(QStringLiteral("NanumGothic"), 9));
+    // Hangul in Nanum Gothic; font matching falls back by itself when it is
+    // missing (asking the font database first costs a full font scan).
+    QFont font(QStringLiteral("NanumGothic"), 9);
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
 
     const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
