@@ -13,10 +13,6 @@ namespace {
 constexpr const char* kCommError = "서버와의 통신 오류입니다. 잠시후 다시 로그인 해주세요";
 
 // The received frame as a failure text shows it: up to its first zero byte.
-std::string bufferText(const net::RecvBuffer& buffer) {
-    return std::string(buffer.data(), strnlen(buffer.data(), buffer.size() - 1));
-}
-
 } // namespace
 
 AgentSession::AgentSession(SessionDeps deps) : m_d(std::move(deps)) {}
@@ -176,7 +172,7 @@ int AgentSession::SendLoginProc() {
     if (rc == 0 && m_loginReplyRead)
         return 0;
     m_d.errors.SendError(2180, text::formatCp949("SendLoginProc: failure in RecvAgentMsg. ret=[%d], data=[%s]", rc,
-                                                 bufferText(buffer).c_str()));
+                                                 net::receivedText(buffer).c_str()));
     return 2180;
 }
 

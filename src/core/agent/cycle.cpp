@@ -11,10 +11,6 @@ namespace {
 
 constexpr const char* kCommError = "서버와의 통신 오류입니다. 잠시후 다시 로그인 해주세요";
 
-std::string bufferText(const net::RecvBuffer& buffer) {
-    return std::string(buffer.data(), strnlen(buffer.data(), buffer.size() - 1));
-}
-
 } // namespace
 
 int AgentSession::ReqCycle() {
@@ -63,7 +59,7 @@ int AgentSession::ReqCycle() {
                 return 9001;
             }
             m_d.errors.SendError(2181, text::formatCp949("ReqCycle: failure in RecvAgentMsg. ret=[%d], data=[%s]", rc,
-                                                         bufferText(buffer).c_str()));
+                                                         net::receivedText(buffer).c_str()));
             m_d.io.cycleComplete() = true;
             result = 2181;
             break;

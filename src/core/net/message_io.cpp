@@ -23,6 +23,13 @@ std::string buildFrame(int type, std::string_view body) {
     return frame;
 }
 
+std::string receivedText(const RecvBuffer& buffer) {
+    std::string s(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    for (std::size_t i = 0; i < kEndMarkSize && !s.empty() && static_cast<unsigned char>(s.back()) == 0xFF; ++i)
+        s.pop_back();
+    return s;
+}
+
 void DispatchTable::set(int type, std::string name, Handler handler) {
     m_entries[static_cast<std::uint8_t>(type)] = Entry{std::move(name), std::move(handler)};
 }

@@ -19,6 +19,10 @@ inline constexpr std::size_t kMaxSendBody = kFrameBuffer - kHeaderSize - kEndMar
 
 using RecvBuffer = std::array<char, kFrameBuffer>;
 
+// The text a receive left in the buffer, for failure reports: up to the first
+// zero byte, without the end mark that follows the last body.
+std::string receivedText(const RecvBuffer& buffer);
+
 // Message types.
 namespace msg {
 inline constexpr int Login = 0x11, LoginReply = 0x12;

@@ -324,3 +324,14 @@ TEST(Session, WholePath) {
               std::string::npos);
     EXPECT_TRUE(h.errors.reports.empty());
 }
+
+TEST(Cycle, UnknownReplyFailsTheCycleWithTheBodyInTheReport) {
+    test::ViewHarness h;
+    login(h);
+    h.server.next(test::replyWith(wireFrame(0x77, "<X>y")));
+    EXPECT_EQ(h.view->ReqCycle(), 2181);
+    ASSERT_EQ(h.errors.reports.size(), 1u);
+    EXPECT_EQ(h.errors.reports[0].code, 2181);
+    // The end mark behind the body is not part of the text.
+    EXPECT_EQ(h.errors.reports[0].text, "ReqCycle: failure in RecvAgentMsg. ret=[9], data=[<X>y]");
+}
