@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char* kCommError = "서버와의 통신 오류입니다. 잠시후 다시 로그인 해주세요";
 
-// The received frame as a failure text shows it: up to its first zero byte.
 } // namespace
 
 AgentSession::AgentSession(SessionDeps deps) : m_d(std::move(deps)) {}

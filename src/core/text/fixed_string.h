@@ -24,7 +24,8 @@ public:
         std::size_t zero = s.find('\0');
         if (zero != std::string_view::npos && zero < n)
             n = zero;
-        std::memcpy(m_data.data(), s.data(), n);
+        if (n != 0) // an empty view may carry a null pointer
+            std::memcpy(m_data.data(), s.data(), n);
         std::memset(m_data.data() + n, 0, N - n);
     }
     FixedString& operator=(std::string_view s) {

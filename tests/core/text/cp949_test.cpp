@@ -29,3 +29,9 @@ TEST(FixedString, CutsToCapacityAndStopsAtZero) {
     text::FixedString<16> b(std::string_view("ab\0cd", 5));
     EXPECT_EQ(b.view(), "ab");
 }
+
+TEST(FixedString, EmptyViewWithoutStorageClears) {
+    text::FixedString<8> f("abc");
+    f.assign(std::string_view());
+    EXPECT_TRUE(f.empty());
+}
