@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "error_dialog.h"
 #include "text/cp949.h"
+#include "ui_trace.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -311,6 +312,7 @@ void ViewWidget::OpenPanelPage(const std::string& page, const std::string& cp949
 // ---- ErrorDialogPort
 
 void ViewWidget::showErrorDialog(int code, const std::string& description) {
+    trace::errorDialog(code, qs(description));
     ErrorDialog dialog(code, qs(description), m_programDir, window());
     Dialogs::exec(dialog);
 }
@@ -342,6 +344,7 @@ void ViewWidget::applyLayout(agent::ViewLayout layout) {
         m_tabBuy->setText(QStringLiteral("구매물품"));
     }
     relayout();
+    trace::layout(start ? "start" : login ? "login" : "loggedIn");
     if (login && !m_loginShownOnce) {
         m_loginShownOnce = true;
         if (m_idEdit->text().isEmpty())
@@ -377,6 +380,7 @@ QColor ViewWidget::statusColour() const {
 
 void ViewWidget::setText(const std::string& s) {
     m_status->setText(qs(s));
+    trace::status(m_status->text());
 }
 
 void ViewWidget::setWhiteBackground() {

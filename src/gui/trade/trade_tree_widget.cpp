@@ -2,6 +2,7 @@
 
 #include "text/cp949.h"
 #include "trade/trade_menu.h"
+#include "ui_trace.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -118,6 +119,7 @@ void TradeTreeWidget::resetCategories(const std::array<std::string, 3>& captions
     for (const std::string& caption : captions) {
         auto* item = new QTreeWidgetItem(this);
         item->setText(0, QString::fromStdString(caption));
+        trace::category(m_tree, topLevelItemCount(), caption);
         item->setData(0, kTextRole, QByteArray::fromStdString(text::toCp949(caption)));
         item->setFont(0, bold);
         item->setIcon(0, m_categoryIcon);
@@ -149,6 +151,7 @@ void TradeTreeWidget::rebuildCategory(int node, const std::string& caption,
     setUpdatesEnabled(false);
     qDeleteAll(cat->takeChildren());
     cat->setText(0, QString::fromStdString(caption));
+    trace::category(m_tree, node, caption);
     cat->setData(0, kTextRole, QByteArray::fromStdString(text::toCp949(caption)));
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(children.size()));
