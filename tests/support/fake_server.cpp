@@ -111,7 +111,9 @@ FakeServer::FakeServer(std::string address, int port) : m_address(std::move(addr
     m_thread = std::thread([this] { run(); });
 }
 
-FakeServer::~FakeServer() { stop(); }
+FakeServer::~FakeServer() {
+    stop();
+}
 
 void FakeServer::stop() {
     m_stop = true;

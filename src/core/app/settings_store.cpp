@@ -8,7 +8,9 @@ namespace brimlo::app {
 #define BRIMLO_DEFAULT_SERVER_ADDRESS "127.0.0.1"
 #endif
 
-const char* builtinServerAddress() { return BRIMLO_DEFAULT_SERVER_ADDRESS; }
+const char* builtinServerAddress() {
+    return BRIMLO_DEFAULT_SERVER_ADDRESS;
+}
 
 namespace {
 constexpr const char* kDefaultDate = "20000101010100";
@@ -61,13 +63,16 @@ std::optional<WindowPlacement> WindowPlacement::decode(const std::vector<unsigne
     return p;
 }
 
-SettingsStore::SettingsStore(SettingsBackend& backend, Config& config, AutoStartPort& autoStart,
-                             SettingsViewPort& view)
+SettingsStore::SettingsStore(SettingsBackend& backend, Config& config, AutoStartPort& autoStart, SettingsViewPort& view)
     : m_backend(backend), m_config(config), m_autoStart(autoStart), m_view(view) {}
 
-int SettingsStore::readIntOr0(std::string_view name) { return m_backend.readInt(name).value_or(0); }
+int SettingsStore::readIntOr0(std::string_view name) {
+    return m_backend.readInt(name).value_or(0);
+}
 
-std::string SettingsStore::readTextOrEmpty(std::string_view name) { return m_backend.readText(name).value_or(""); }
+std::string SettingsStore::readTextOrEmpty(std::string_view name) {
+    return m_backend.readText(name).value_or("");
+}
 
 int SettingsStore::loadIntDefault(std::string_view name, int def) {
     int v = readIntOr0(name);
@@ -78,7 +83,9 @@ int SettingsStore::loadIntDefault(std::string_view name, int def) {
     return v;
 }
 
-int SettingsStore::loadOnOff(std::string_view name, int def) { return loadIntDefault(name, def); }
+int SettingsStore::loadOnOff(std::string_view name, int def) {
+    return loadIntDefault(name, def);
+}
 
 void SettingsStore::loadAddressList(const char* countName, const char* entryFmt, AddressList& list) {
     for (auto& e : list.entries)
@@ -204,9 +211,13 @@ int SettingsStore::LoadSettings() {
     return c.icon;
 }
 
-void SettingsStore::SaveSetting(std::string_view name, int value) { m_backend.writeInt(name, value); }
+void SettingsStore::SaveSetting(std::string_view name, int value) {
+    m_backend.writeInt(name, value);
+}
 
-void SettingsStore::SaveSetting(std::string_view name, std::string_view value) { m_backend.writeText(name, value); }
+void SettingsStore::SaveSetting(std::string_view name, std::string_view value) {
+    m_backend.writeText(name, value);
+}
 
 void SettingsStore::SaveBinarySetting(std::string_view name, const std::vector<unsigned char>& value) {
     m_backend.writeBinary(name, value);
@@ -270,7 +281,9 @@ void SettingsStore::ApplySettingsDialog() {
     }
 }
 
-void SettingsStore::CancelSettingsDialog() { resetDialogCopies(); }
+void SettingsStore::CancelSettingsDialog() {
+    resetDialogCopies();
+}
 
 void SettingsStore::OnSaveIdToggled(bool checked, std::string_view idBoxText) {
     if (checked) {

@@ -62,7 +62,9 @@ void Connections::CloseServer(int kind) {
     }
 }
 
-void Connections::CloseBusinessServer(int socket) { closeSocket(socket); }
+void Connections::CloseBusinessServer(int socket) {
+    closeSocket(socket);
+}
 
 template <typename Attempt> int Connections::retry(int& remembered, int count, bool remember, Attempt attempt) {
     if (count <= 0)

@@ -50,18 +50,21 @@ constexpr Row kRows[] = {
 };
 
 constexpr Row kTagRows[] = {
-    {2031, "UserName"},     {2032, "VersionOK"},        {2033, "Confidence"},   {2034, "Mileage"},
-    {2035, "LastSearchTime"}, {2036, "EvidenceFileSize"}, {2037, "ConfOK"},     {2038, "Version"},
-    {2039, "ConfDate"},     {2040, "AgentIP"},          {2041, "EvidenceIP"},   {2042, "UpdateIP"},
-    {2043, "TSAIP"},        {2044, "AgentPort"},        {2045, "EvidencePort"}, {2046, "UpdatePort"},
-    {2047, "TSAPort"},      {2048, "IdleTime"},         {2049, "CycleTime"},    {2050, "MsgDate"},
-    {2051, "Msg"},          {2052, "Serial#"},          {2053, "Title"},        {2054, "GameName"},
-    {2055, "ServerName"},   {2056, "Category"},         {2057, "Price"},        {2058, "Name"},
-    {2059, "Phone"},        {2060, "StillCoordinates"}, {2061, "IsOldData"},    {2062, "Width"},
-    {2063, "Height"},       {2064, "F/S"},              {2065, "StillShot"},    {2066, "StillFullSize"},
-    {2067, "EvidenceOK"},   {2068, "Code"},             {2069, "ErrorDate"},    {2070, "Desc"},
-    {2071, "UserID"},       {2072, "EndOK"},            {2073, "BusinessCode"}, {2074, "Duplication"},
-    {2078, "EventCount"},
+    {2031, "UserName"},     {2032, "VersionOK"},      {2033, "Confidence"},
+    {2034, "Mileage"},      {2035, "LastSearchTime"}, {2036, "EvidenceFileSize"},
+    {2037, "ConfOK"},       {2038, "Version"},        {2039, "ConfDate"},
+    {2040, "AgentIP"},      {2041, "EvidenceIP"},     {2042, "UpdateIP"},
+    {2043, "TSAIP"},        {2044, "AgentPort"},      {2045, "EvidencePort"},
+    {2046, "UpdatePort"},   {2047, "TSAPort"},        {2048, "IdleTime"},
+    {2049, "CycleTime"},    {2050, "MsgDate"},        {2051, "Msg"},
+    {2052, "Serial#"},      {2053, "Title"},          {2054, "GameName"},
+    {2055, "ServerName"},   {2056, "Category"},       {2057, "Price"},
+    {2058, "Name"},         {2059, "Phone"},          {2060, "StillCoordinates"},
+    {2061, "IsOldData"},    {2062, "Width"},          {2063, "Height"},
+    {2064, "F/S"},          {2065, "StillShot"},      {2066, "StillFullSize"},
+    {2067, "EvidenceOK"},   {2068, "Code"},           {2069, "ErrorDate"},
+    {2070, "Desc"},         {2071, "UserID"},         {2072, "EndOK"},
+    {2073, "BusinessCode"}, {2074, "Duplication"},    {2078, "EventCount"},
 };
 
 constexpr Row kOperationRows[] = {

@@ -14,7 +14,9 @@ ErrorReporter::ErrorReporter(Connections& connections, std::function<std::string
                              std::function<std::string()> clock)
     : m_connections(connections), m_userId(std::move(userId)), m_clock(std::move(clock)) {}
 
-int ErrorReporter::SendError(int code) { return SendError(code, text::toCp949(ErrorText(code))); }
+int ErrorReporter::SendError(int code) {
+    return SendError(code, text::toCp949(ErrorText(code)));
+}
 
 int ErrorReporter::SendError(int code, std::string_view cp949Text) {
 #ifndef NDEBUG

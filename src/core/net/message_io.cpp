@@ -34,7 +34,9 @@ void DispatchTable::set(int type, std::string name, Handler handler) {
     m_entries[static_cast<std::uint8_t>(type)] = Entry{std::move(name), std::move(handler)};
 }
 
-void DispatchTable::clear(int type) { m_entries[static_cast<std::uint8_t>(type)] = Entry{}; }
+void DispatchTable::clear(int type) {
+    m_entries[static_cast<std::uint8_t>(type)] = Entry{};
+}
 
 const DispatchTable::Entry* DispatchTable::find(int type) const {
     const Entry& e = m_entries[static_cast<std::uint8_t>(type)];
@@ -68,8 +70,8 @@ int MessageIo::sendFrame(int socket, int type, std::string_view body, const char
     if (sent < 0)
         return lastErrorWasTimeout() ? 1002 : 1004;
     if (static_cast<std::size_t>(sent) != total) {
-        std::string t = text::format("%s: failure in send. send len=[%d], original len=[%d]", op, sent,
-                                     static_cast<int>(total));
+        std::string t =
+            text::format("%s: failure in send. send len=[%d], original len=[%d]", op, sent, static_cast<int>(total));
         m_errors.SendError(2021, t);
         return 2021;
     }
@@ -78,7 +80,7 @@ int MessageIo::sendFrame(int socket, int type, std::string_view body, const char
 
 int MessageIo::SendMsg(int type, std::string_view body) {
     int socket = (type == msg::EvidenceStart || type == msg::EvidenceFile) ? m_connections.evidenceSocket
-                                                                            : m_connections.agentSocket;
+                                                                           : m_connections.agentSocket;
     return sendFrame(socket, type, body, "SendMsg");
 }
 
@@ -140,8 +142,8 @@ int MessageIo::receiveFrame(const char* op, int socket, RecvBuffer& buffer, int&
     }
     if (n < static_cast<int>(kEndMarkSize)) {
         // Shorter than an end mark: there is no body to hand to a handler.
-        m_errors.SendError(2012, text::format("%s: failure in recv. frame len=[%d] is shorter than a frame", op,
-                                              frameLength));
+        m_errors.SendError(
+            2012, text::format("%s: failure in recv. frame len=[%d] is shorter than a frame", op, frameLength));
         return 2012;
     }
     bodyLength = n - static_cast<int>(kEndMarkSize);

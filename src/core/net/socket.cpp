@@ -13,11 +13,17 @@ namespace brimlo::net {
 namespace {
 thread_local int t_lastError = 0;
 
-void setError(int e) { t_lastError = e; }
+void setError(int e) {
+    t_lastError = e;
+}
 } // namespace
 
-int lastSocketError() { return t_lastError; }
-bool lastErrorWasTimeout() { return t_lastError == EAGAIN || t_lastError == EWOULDBLOCK || t_lastError == ETIMEDOUT; }
+int lastSocketError() {
+    return t_lastError;
+}
+bool lastErrorWasTimeout() {
+    return t_lastError == EAGAIN || t_lastError == EWOULDBLOCK || t_lastError == ETIMEDOUT;
+}
 
 void closeSocket(int socket) {
     if (socket >= 0)

@@ -44,7 +44,9 @@ void TagValues::add(int tag, std::string_view v) {
     ++s.count;
 }
 
-std::string_view TagValues::value(int tag) const { return value(tag, 0); }
+std::string_view TagValues::value(int tag) const {
+    return value(tag, 0);
+}
 
 int TagValues::count(int tag) const {
     if (tag < 0 || tag >= static_cast<int>(m_slots.size()))

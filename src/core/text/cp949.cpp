@@ -57,9 +57,13 @@ std::string vformat(const char* fmt, va_list ap) {
 
 } // namespace
 
-std::string toCp949(std::string_view utf8) { return convert(utf8, "CP949", "UTF-8"); }
+std::string toCp949(std::string_view utf8) {
+    return convert(utf8, "CP949", "UTF-8");
+}
 
-std::string fromCp949(std::string_view cp949) { return convert(cp949, "UTF-8", "CP949"); }
+std::string fromCp949(std::string_view cp949) {
+    return convert(cp949, "UTF-8", "CP949");
+}
 
 std::string format(const char* fmt, ...) {
     va_list ap;

@@ -148,9 +148,8 @@ TEST(SettingsStore, ApplySettingsDialogWritesOnlyChangesInOrder) {
     d.windowsAutoStart = 9;
     d.concernTime = 15;
     f.store.ApplySettingsDialog();
-    EXPECT_EQ(f.backend.writeLog(),
-              (std::vector<std::string>{"Windows Auto Start", "Windows Pos TopMost", "Concern Time",
-                                        "Capture Combo Key"}));
+    EXPECT_EQ(f.backend.writeLog(), (std::vector<std::string>{"Windows Auto Start", "Windows Pos TopMost",
+                                                              "Concern Time", "Capture Combo Key"}));
     EXPECT_EQ(f.autoStart.calls, (std::vector<bool>{true, false}));
     EXPECT_EQ(f.view.topMost, std::vector<bool>{true});
     EXPECT_EQ(f.view.hotkeyTables.back(), "Ctrl");
