@@ -346,7 +346,18 @@ std::vector<std::string> Marketplace::tradeAction(std::uint64_t connection, int 
     return refuse("알 수 없는 거래 요청입니다.");
 }
 
-std::vector<std::string> Marketplace::answerEvidence(std::uint64_t, int type, std::string_view body) {
+const Trade* Marketplace::evidenceTrade(const Session& s, const std::string& serialText) const {
+    if (serialText.empty() || serialText.size() > 9 || serialText.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    // A trade may finish while its recording is being sealed, so any step counts.
+    for (const Trade& t : m_scenario.trades)
+        if (t.member == s.user && std::to_string(t.serial) == serialText && landed(s, t.afterSeconds))
+            return &t;
+    return nullptr;
+}
+
+std::vector<std::string> Marketplace::answerEvidence(std::uint64_t connection, int type, std::string_view body,
+                                                     std::optional<EvidenceTicket>* ticket) {
     std::lock_guard lock(m_mutex);
     if (type == 0xF1)
         return {};
@@ -354,19 +365,40 @@ std::vector<std::string> Marketplace::answerEvidence(std::uint64_t, int type, st
         auto f = parseRequest(body, {"OTP", "UserID", "Serial#", "EvidenceType"});
         if (!f)
             return {errorReply("", 2030, "녹화 시작 요청을 읽을 수 없습니다.")};
+        const std::string& cpUser = (*f)[1];
         std::vector<std::string> out;
-        if (!sessionFor((*f)[0], (*f)[1], out))
+        Session* s = sessionFor((*f)[0], cpUser, out);
+        if (!s)
             return out;
-        if (!m_evidenceReceiving)
-            return {errorReply((*f)[1], 2901, "시뮬레이터가 아직 지원하지 않는 요청입니다: 녹화 증거 서버(0x61)")};
+        const Trade* t = evidenceTrade(*s, (*f)[2]);
+        if (!t)
+            return {errorReply(cpUser, 5000, "거래번호 [" + text::fromCp949((*f)[2]) + "]의 거래가 없습니다.")};
+        if ((*f)[3] != (t->sell ? "S" : "B"))
+            return {errorReply(cpUser, 2901, "녹화 구분(EvidenceType)이 이 거래와 맞지 않습니다.")};
         const auto& r = m_scenario.recording;
         return {frame(0x62, "<Width>" + std::to_string(r.width) + "<Height>" + std::to_string(r.height) + "<F/S>" +
                                 std::to_string(r.framesPerSecond) + "<StillShot>" + std::to_string(r.stillShot) +
                                 "<StillFullSize>" + r.stillFullSize + "<StillCoordinates>" + r.stillCoordinates +
                                 "<IsOldData>" + r.isOldData)};
     }
-    if (type == 0x63)
-        return {errorReply("", 2901, "시뮬레이터가 아직 지원하지 않는 요청입니다: 증거 파일 업로드(0x63)")};
+    if (type == 0x63) {
+        if (!ticket)
+            return {errorReply("", 2901, "이 연결에서는 증거 파일을 받을 수 없습니다(0x63).")};
+        auto f = parseRequest(body, {"OTP", "UserID", "Serial#", "EvidenceFile"});
+        if (!f || !(*f)[3].empty())
+            return {errorReply("", 2030, "증거 파일 요청을 읽을 수 없습니다.")};
+        const std::string& cpUser = (*f)[1];
+        std::vector<std::string> out;
+        Session* s = sessionFor((*f)[0], cpUser, out);
+        if (!s)
+            return out;
+        const Trade* t = evidenceTrade(*s, (*f)[2]);
+        if (!t)
+            return {errorReply(cpUser, 5000, "거래번호 [" + text::fromCp949((*f)[2]) + "]의 거래가 없습니다.")};
+        m_journal.note(connection, "evidence", "evidence-announced", {{"member", s->user}, {"serial", t->serial}});
+        *ticket = EvidenceTicket{s->user, cpUser, t->serial};
+        return {frame(0x64, "<EvidenceOK>")};
+    }
     char desc[128];
     std::snprintf(desc, sizeof desc, "알 수 없는 요청 형식입니다: 0x%02X", type & 0xFF);
     return {errorReply("", 2901, desc)};

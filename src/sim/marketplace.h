@@ -24,6 +24,14 @@ struct Endpoints {
     int tsaPort = 8230;
 };
 
+// An accepted evidence-file request: whose upload the connection may now
+// receive and for which trade.
+struct EvidenceTicket {
+    std::string user;      // UTF-8, as in the scenario
+    std::string cp949User; // as the client sent it, and as it seals it
+    int serial = 0;
+};
+
 // What the web site may show for a logged-in member.
 struct MemberPage {
     Member member;
@@ -38,8 +46,6 @@ public:
     Marketplace(Scenario scenario, Journal& journal);
 
     void setEndpoints(Endpoints endpoints);
-    // Whether evidence uploads can be received (the evidence library is built in).
-    void setEvidenceReceiving(bool on) { m_evidenceReceiving = on; }
 
     // Agent and Business share one port; login and cycle are the Agent's.
     static bool isAgentType(int type) { return type == 0x11 || type == 0x21; }
@@ -47,8 +53,11 @@ public:
     // The reply frames for one request frame received on the Agent/Business
     // port. Error reports (0xF1) get no reply.
     std::vector<std::string> answer(std::uint64_t connection, int type, std::string_view body);
-    // The same for the Evidence port; uploads are handled by the caller.
-    std::vector<std::string> answerEvidence(std::uint64_t connection, int type, std::string_view body);
+    // The same for the Evidence port. An evidence-file request (0x63) that
+    // is accepted sets *ticket; the caller then receives the upload itself.
+    // Without a ticket to fill, 0x63 is refused.
+    std::vector<std::string> answerEvidence(std::uint64_t connection, int type, std::string_view body,
+                                            std::optional<EvidenceTicket>* ticket = nullptr);
 
     // The member behind a current login, for the bridge page.
     std::optional<MemberPage> memberForOtp(const std::string& userId, const std::string& otp);
@@ -73,11 +82,12 @@ private:
     std::string newOtp();
     bool landed(const Session& s, int afterSeconds) const;
     std::string tradeBody(const Trade& t) const;
+    // The member's landed trade with this serial (decimal text), or nothing.
+    const Trade* evidenceTrade(const Session& s, const std::string& serialText) const;
 
     Scenario m_scenario;
     Journal& m_journal;
     Endpoints m_endpoints;
-    bool m_evidenceReceiving = false;
     std::mutex m_mutex;
     std::map<std::string, Session> m_sessions;       // by OTP
     std::map<std::string, std::string> m_current;    // member -> OTP of the newest login

@@ -1,6 +1,10 @@
 #include "simulator.h"
 
+#include "evidence_receiver.h"
+#include "net/message_io.h"
 #include "wire.h"
+
+#include <evidence/evidence.h>
 
 #include <filesystem>
 
@@ -16,6 +20,7 @@ std::unique_ptr<Simulator> Simulator::start(Scenario scenario, const SimOptions&
         scenario.requiredVersion = options.requiredVersion;
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
+    s->m_dataDir = options.dataDir;
     if (ec) {
         if (error)
             *error = "cannot create data folder " + options.dataDir + ": " + ec.message();
@@ -50,6 +55,12 @@ std::unique_ptr<Simulator> Simulator::start(Scenario scenario, const SimOptions&
             return nullptr;
         }
         s->m_tsaPort = tsa->port();
+        // Tokens of our own authority are checked down to its CA, so an
+        // upload with a forged or foreign time stamp is refused.
+        if (QSF_TSP_SetTrustAnchors(tsa->caCertPath().c_str()) == QSF_OK) {
+            s->m_verifyOption = 1;
+            s->m_trustSet = true;
+        }
         s->m_tsa = std::shared_ptr<tsa::TimeStampAuthority>(std::move(tsa));
     }
 #endif
@@ -82,51 +93,88 @@ void Simulator::stop() {
     if (m_evidence)
         m_evidence->stop();
     m_tsa.reset();
+    if (m_trustSet) {
+        QSF_TSP_SetTrustAnchors(nullptr);
+        m_trustSet = false;
+    }
 }
 
 namespace {
 
 // Serves frames on one connection until the client closes it; a frame that
 // cannot be taken is answered with an error reply and ends the connection.
-template <typename Answer>
-void serveFrames(int fd, std::uint64_t connection, Journal& journal, const char* defaultChannel, Answer answer) {
-    for (;;) {
-        FrameRead f = readFrame(fd);
-        if (f.status == FrameRead::Closed)
-            return;
-        if (f.status == FrameRead::TimedOut) {
-            journal.rejected(connection, defaultChannel, 1002, "no frame within the receive time-out");
-            return;
-        }
-        if (f.status == FrameRead::Malformed) {
-            journal.rejected(connection, defaultChannel, f.code, f.reason);
-            sendAll(fd, errorReply("", f.code, "요청 프레임 오류: " + f.reason));
-            return;
-        }
-        const char* channel = defaultChannel;
-        if (std::string_view(defaultChannel) == "agent" && !Marketplace::isAgentType(f.type))
-            channel = "business";
-        if (f.type == 0xF1)
-            journal.errorReport(connection, channel, f.body);
-        else
-            journal.frame(connection, channel, f.type, f.body);
-        for (const std::string& reply : answer(connection, f.type, f.body))
-            if (!sendAll(fd, reply))
-                return;
+// Reads the next frame and journals it. False when the connection is to
+// end: closed, silent past the time-out, or sent something that is no frame
+// (that is answered with an error reply first).
+bool takeFrame(int fd, std::uint64_t connection, Journal& journal, const char* defaultChannel, FrameRead& f) {
+    f = readFrame(fd);
+    if (f.status == FrameRead::Closed)
+        return false;
+    if (f.status == FrameRead::TimedOut) {
+        journal.rejected(connection, defaultChannel, 1002, "no frame within the receive time-out");
+        return false;
     }
+    if (f.status == FrameRead::Malformed) {
+        journal.rejected(connection, defaultChannel, f.code, f.reason);
+        sendAll(fd, errorReply("", f.code, "요청 프레임 오류: " + f.reason));
+        return false;
+    }
+    const char* channel = defaultChannel;
+    if (std::string_view(defaultChannel) == "agent" && !Marketplace::isAgentType(f.type))
+        channel = "business";
+    if (f.type == 0xF1)
+        journal.errorReport(connection, channel, f.body);
+    else
+        journal.frame(connection, channel, f.type, f.body);
+    return true;
+}
+
+bool sendReplies(int fd, const std::vector<std::string>& replies) {
+    for (const std::string& reply : replies)
+        if (!sendAll(fd, reply))
+            return false;
+    return true;
 }
 
 } // namespace
 
 void Simulator::serveAgent(int fd, std::uint64_t connection) {
-    serveFrames(fd, connection, m_journal, "agent",
-                [this](std::uint64_t c, int type, std::string_view body) { return m_market->answer(c, type, body); });
+    FrameRead f;
+    while (takeFrame(fd, connection, m_journal, "agent", f))
+        if (!sendReplies(fd, m_market->answer(connection, f.type, f.body)))
+            return;
 }
 
 void Simulator::serveEvidence(int fd, std::uint64_t connection) {
-    serveFrames(fd, connection, m_journal, "evidence", [this](std::uint64_t c, int type, std::string_view body) {
-        return m_market->answerEvidence(c, type, body);
-    });
+    FrameRead f;
+    while (takeFrame(fd, connection, m_journal, "evidence", f)) {
+        std::optional<EvidenceTicket> ticket;
+        if (!sendReplies(fd, m_market->answerEvidence(connection, f.type, f.body, &ticket)))
+            return;
+        if (!ticket)
+            continue;
+        // The acknowledged request is followed by the evidence file as a
+        // raw stream, which the evidence library reads off the socket.
+        ReceivedEvidence got = receiveEvidence(fd, *ticket, m_dataDir, m_verifyOption);
+        nlohmann::json data = {{"member", ticket->user},
+                               {"serial", ticket->serial},
+                               {"result", got.code},
+                               {"verifyOption", m_verifyOption}};
+        if (got.code != 0) {
+            data["reason"] = got.reason;
+            m_journal.note(connection, "evidence", "evidence-refused", data);
+            // The stream is out of step now; the client gets the reason and
+            // the connection ends.
+            sendAll(fd, errorReply(ticket->cp949User, got.code, "증거 파일을 받지 못했습니다: " + got.reason));
+            return;
+        }
+        data["dir"] = got.dir.string();
+        data["files"] = got.files;
+        data["sealTime"] = got.sealTime;
+        m_journal.note(connection, "evidence", "evidence-received", data);
+        if (!sendAll(fd, net::buildFrame(0x64, "<EvidenceOK>")))
+            return;
+    }
 }
 
 } // namespace brimlo::sim

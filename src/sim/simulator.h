@@ -48,6 +48,9 @@ private:
     std::unique_ptr<WebSite> m_web;
     std::shared_ptr<void> m_tsa; // the embedded time-stamp authority, when built in
     int m_tsaPort = -1;
+    std::string m_dataDir;
+    int m_verifyOption = 0; // 1 once the embedded authority's CA is trusted
+    bool m_trustSet = false;
 };
 
 } // namespace brimlo::sim

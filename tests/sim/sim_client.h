@@ -49,6 +49,9 @@ public:
     }
     ~RawClient() { ::close(m_fd); }
     bool connected() const { return m_connected; }
+    int fd() const { return m_fd; }
+    // No more bytes from this side; the server sees the end of the stream.
+    void finishSending() { ::shutdown(m_fd, SHUT_WR); }
     void send(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     std::string read(std::size_t n) {
         std::string out;
