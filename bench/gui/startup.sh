@@ -30,9 +30,16 @@ int main(int argc, char** argv) {
 CPP
 g++ -O2 -std=c++17 -fPIC "$work/bare.cpp" -o "$work/bare" $(pkg-config --cflags --libs Qt6Widgets)
 
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+# The runtime folder lives in memory, as a desktop session's
+# /run/user/<uid> does: the single-instance lock is synced to disk when
+# written (and the killed runs leave theirs to be taken over, as the exit
+# command's immediate end does), and on a disk folder those syncs, which a
+# member's start never pays, would be counted as start-up work.
+runtime=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$work" "$runtime"' EXIT
+mkdir -p "$work/config"
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # The wait page stays 3 s by design; that is not start-up cost.
 export BRIMLO_PRINT_LOGIN_SHOWN=1 BRIMLO_SPLASH_MS=0 BRIMLO_DIALOG_AUTOCLOSE_MS=0
