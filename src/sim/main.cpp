@@ -20,7 +20,8 @@ void usage(std::FILE* to) {
                      "                         ports: 0 picks a free one, 'off' leaves the service out\n"
                      "  --data-dir DIR         where received files and the authority's keys go (default sim-data)\n"
                      "  --journal FILE         one JSON line per received frame and error report\n"
-                     "  --required-version V   client version accepted at login (default: the scenario's, 0201)\n");
+                     "  --required-version V   client version accepted at login (default: the scenario's, 0201)\n"
+                     "  --cycle-time MS        cycle time announced to clients, 1000..3600000 (default: the scenario's)\n");
 }
 
 bool parsePort(const std::string& text, int& out) {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     using namespace brimlo::sim;
     SimOptions options;
     std::string scenarioPath;
+    long cycleTime = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -72,6 +74,12 @@ int main(int argc, char** argv) {
             options.journalPath = value;
         else if (arg == "--required-version")
             options.requiredVersion = value;
+        else if (arg == "--cycle-time") {
+            // Lets tests and demos see late trades land without waiting a whole scenario cycle.
+            char* end = nullptr;
+            cycleTime = std::strtol(value.c_str(), &end, 10);
+            ok = !value.empty() && *end == '\0' && cycleTime >= 1000 && cycleTime <= 3600000;
+        }
         else {
             usage(stderr);
             return 2;
@@ -91,6 +99,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimlo-sim: %s\n", error.c_str());
         return 1;
     }
+    if (cycleTime > 0)
+        scenario->config.cycleTime = int(cycleTime);
 
     // Block the stop signals before any thread starts so only sigwait sees them.
     sigset_t signals;
