@@ -10,18 +10,19 @@
 namespace {
 
 void usage(std::FILE* to) {
-    std::fprintf(to, "usage: brimlo-sim --scenario FILE [options]\n"
-                     "  --scenario FILE        scenario (JSON) with members, trades, messages, ...\n"
-                     "  --bind ADDRESS         IPv4 address to listen on (default 127.0.0.1)\n"
-                     "  --agent-port N         Agent and Business port (default 9290)\n"
-                     "  --evidence-port N      Evidence port (default 9291)\n"
-                     "  --tsa-port N           time-stamp authority port (default 8230)\n"
-                     "  --http-port N          web site port (default 8080)\n"
-                     "                         ports: 0 picks a free one, 'off' leaves the service out\n"
-                     "  --data-dir DIR         where received files and the authority's keys go (default sim-data)\n"
-                     "  --journal FILE         one JSON line per received frame and error report\n"
-                     "  --required-version V   client version accepted at login (default: the scenario's, 0201)\n"
-                     "  --cycle-time MS        cycle time announced to clients, 1000..3600000 (default: the scenario's)\n");
+    std::fprintf(to,
+                 "usage: brimlo-sim --scenario FILE [options]\n"
+                 "  --scenario FILE        scenario (JSON) with members, trades, messages, ...\n"
+                 "  --bind ADDRESS         IPv4 address to listen on (default 127.0.0.1)\n"
+                 "  --agent-port N         Agent and Business port (default 9290)\n"
+                 "  --evidence-port N      Evidence port (default 9291)\n"
+                 "  --tsa-port N           time-stamp authority port (default 8230)\n"
+                 "  --http-port N          web site port (default 8080)\n"
+                 "                         ports: 0 picks a free one, 'off' leaves the service out\n"
+                 "  --data-dir DIR         where received files and the authority's keys go (default sim-data)\n"
+                 "  --journal FILE         one JSON line per received frame and error report\n"
+                 "  --required-version V   client version accepted at login (default: the scenario's, 0201)\n"
+                 "  --cycle-time MS        cycle time announced to clients, 1000..3600000 (default: the scenario's)\n");
 }
 
 bool parsePort(const std::string& text, int& out) {
@@ -79,8 +80,7 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             cycleTime = std::strtol(value.c_str(), &end, 10);
             ok = !value.empty() && *end == '\0' && cycleTime >= 1000 && cycleTime <= 3600000;
-        }
-        else {
+        } else {
             usage(stderr);
             return 2;
         }
