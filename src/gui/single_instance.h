@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace brimlo::gui {
 
@@ -14,7 +14,8 @@ namespace brimlo::gui {
 // (recovered when its owner died: the lock holds the owner's PID and a lock
 // whose process is gone is taken over at once); a local server in the
 // abstract namespace, named with the user id, lets a second start ask the
-// first to bring its window to the front.
+// first to bring its window to the front. The socket is a plain Unix one:
+// Qt Network would cost every start the loading of its libraries.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +39,8 @@ private:
     void notifyRunning();
     QString m_lockPath;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    int m_serverFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
 };
 
 } // namespace brimlo::gui

@@ -7,25 +7,30 @@
 
 #include <map>
 
-class QSoundEffect;
-
 namespace brimlo::gui {
 
 // Status sounds on QSoundEffect. Playback is started and never waited for:
 // without an audio device an effect never reports its end, so nothing here
-// depends on one.
+// depends on one. The effects live in the sound module (next to the
+// program), loaded at the first sound rather than at start-up.
 class SoundPlayer : public QObject, public ui::SoundPort {
     Q_OBJECT
 public:
     explicit SoundPlayer(QObject* parent = nullptr);
-    // Non-zero when the file exists and playback was asked for.
+    // Non-zero when the file exists and playback was asked for; zero also
+    // when the sound module cannot be loaded.
     int play(const std::string& path) override;
     // Every file asked for in this run, including missing ones.
     const QStringList& requested() const { return m_requested; }
 
 private:
-    std::map<QString, QSoundEffect*> m_effects;
+    using CreateEffect = QObject* (*)(QObject* parent, const QString* file);
+    CreateEffect createEffect();
+
+    std::map<QString, QObject*> m_effects;
     QStringList m_requested;
+    CreateEffect m_create = nullptr;
+    bool m_moduleTried = false;
 };
 
 } // namespace brimlo::gui

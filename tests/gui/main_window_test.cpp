@@ -2,6 +2,7 @@
 
 #include "app/seams.h"
 #include "dialogs.h"
+#include "sound_player.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -272,6 +273,21 @@ TEST(MainWindow, EverySoundOfTheTableIsInstalled) {
             EXPECT_TRUE(QFileInfo::exists(QStringLiteral(BRIMLO_TEST_PROGRAM_DIR "Sound/") + QLatin1String(file)))
                 << id;
     }
+}
+
+// The effects come from the sound module, loaded at the first sound: a
+// module that cannot be found or loaded must show here, not as silence.
+TEST(MainWindow, SoundsPlayThroughTheSoundModuleAndMissingFilesDoNot) {
+    gui::SoundPlayer sounds;
+    const std::string dir = BRIMLO_TEST_PROGRAM_DIR "Sound/";
+    const struct {
+        std::string path;
+        int expected;
+    } cases[] = {{dir + ui::soundFile(107), 1}, {dir + ui::soundFile(107), 1}, {dir + "no_such_sound.wav", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sounds.play(c.path), c.expected) << c.path;
+    EXPECT_EQ(sounds.findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(), 1)
+        << "one effect per file, made once";
 }
 
 TEST(MainWindow, SavedPlacementIsRestoredWhenAskedAndNotOnTheFirstRun) {
