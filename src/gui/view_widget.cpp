@@ -76,11 +76,8 @@ ViewWidget::ViewWidget(QString programDir, QWidget* parent) : QWidget(parent), m
     m_panelPage->setObjectName(QStringLiteral("panelPage"));
     m_panelPage->setFrameShape(QFrame::NoFrame);
     m_panelPage->setOpenExternalLinks(true);
-    m_sellingTree = placeholderTree(m_panel, "sellingTree");
-    m_buyingTree = placeholderTree(m_panel, "buyingTree");
-    m_panel->addWidget(m_panelPage);   // site pages and the wait page
-    m_panel->addWidget(m_sellingTree); // panel 1
-    m_panel->addWidget(m_buyingTree);  // panel 2
+    // Site pages and the wait page; the trees follow as panels 1 and 2.
+    m_panel->addWidget(m_panelPage);
 
     // Login panel.
     m_idCaption = new QLabel(QStringLiteral("아이디"), this);
@@ -112,6 +109,17 @@ ViewWidget::ViewWidget(QString programDir, QWidget* parent) : QWidget(parent), m
             onSaveIdClicked(checked);
     });
 
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_status->setAutoFillBackground(true);
+
+    applyLayout(agent::ViewLayout::Start);
+}
+
+void ViewWidget::ensureLoggedInWidgets() {
+    if (m_loggedInMade)
+        return;
+    m_loggedInMade = true;
     // Member labels.
     m_memberName = new QLabel(this);
     m_memberName->setObjectName(QStringLiteral("memberName"));
@@ -136,13 +144,13 @@ ViewWidget::ViewWidget(QString programDir, QWidget* parent) : QWidget(parent), m
         auto* b = new QToolButton(this);
         b->setObjectName(QStringLiteral("topButton%1").arg(i));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setIcon(picture(QStringLiteral("top_%1_normal.png").arg(i)));
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, i] {
             if (onTopButton)
                 onTopButton(i);
         });
         m_top[i] = b;
+        applyTopLook(i);
     }
     m_tabSell = new QPushButton(this);
     m_tabSell->setObjectName(QStringLiteral("tabSelling"));
@@ -172,7 +180,7 @@ ViewWidget::ViewWidget(QString programDir, QWidget* parent) : QWidget(parent), m
                 onRecordButton(i);
         });
         m_rec[i] = b;
-        setRecordButtonActive(i, false);
+        applyRecordLook(i);
     }
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
@@ -180,11 +188,81 @@ ViewWidget::ViewWidget(QString programDir, QWidget* parent) : QWidget(parent), m
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
 
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("statusLabel"));
-    m_status->setAutoFillBackground(true);
+    // What the ports said before the widgets existed.
+    m_memberName->setText(m_memberNameText);
+    m_money->setText(m_moneyText);
+    m_message->setText(m_messageText);
+    if (m_gradeShown != 0)
+        m_grade->setPixmap(picture(QStringLiteral("grade_%1.png").arg(m_gradeShown)));
+    for (int i = 0; i < 10; ++i)
+        m_top[i]->setText(m_topCaptions[i]);
+    if (m_tabCaptioned) {
+        m_tabSell->setText(QStringLiteral("판매물품"));
+        m_tabBuy->setText(QStringLiteral("구매물품"));
+    }
+    m_tabSell->setChecked(m_tabSelected == static_cast<int>(agent::TradeTab::Selling));
+    m_tabBuy->setChecked(m_tabSelected == static_cast<int>(agent::TradeTab::Buying));
 
-    applyLayout(agent::ViewLayout::Start);
+    // Shown only in the logged-in layout; the status label stays on top, as
+    // when these were made before it.
+    const bool in = m_layout == agent::ViewLayout::LoggedIn;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_memberName, m_gradeCaption, m_grade, m_moneyCaption, m_money, m_moneyUnit,
+                                         m_messageCaption, m_message, m_messageUnit, m_tabSell, m_tabBuy, m_progress})
+        w->setVisible(in);
+    for (QWidget* w : m_top)
+        w->setVisible(in);
+    for (QWidget* w : m_rec)
+        w->setVisible(in);
+    m_status->raise();
+}
+
+void ViewWidget::ensureTradeTrees() {
+    if (m_sellingTree && m_buyingTree)
+        return;
+    if (onTradeTreesNeeded)
+        onTradeTreesNeeded();
+    if (!m_sellingTree || !m_buyingTree)
+        installTradeTrees(m_sellingTree ? nullptr : placeholderTree(m_panel, "sellingTree"),
+                          m_buyingTree ? nullptr : placeholderTree(m_panel, "buyingTree"));
+}
+
+// Each accessor makes what it hands out: callers may come before the layout.
+QWidget* ViewWidget::sellingTree() const {
+    const_cast<ViewWidget*>(this)->ensureTradeTrees();
+    return m_sellingTree;
+}
+QWidget* ViewWidget::buyingTree() const {
+    const_cast<ViewWidget*>(this)->ensureTradeTrees();
+    return m_buyingTree;
+}
+QToolButton* ViewWidget::recordButton(int button) const {
+    const_cast<ViewWidget*>(this)->ensureLoggedInWidgets();
+    return m_rec.at(button);
+}
+QProgressBar* ViewWidget::progressBar() const {
+    const_cast<ViewWidget*>(this)->ensureLoggedInWidgets();
+    return m_progress;
+}
+QLabel* ViewWidget::memberNameLabel() const {
+    const_cast<ViewWidget*>(this)->ensureLoggedInWidgets();
+    return m_memberName;
+}
+QLabel* ViewWidget::moneyLabel() const {
+    const_cast<ViewWidget*>(this)->ensureLoggedInWidgets();
+    return m_money;
+}
+QLabel* ViewWidget::messageLabel() const {
+    const_cast<ViewWidget*>(this)->ensureLoggedInWidgets();
+    return m_message;
+}
+QLabel* ViewWidget::gradePicture() const {
+    const_cast<ViewWidget*>(this)->ensureLoggedInWidgets();
+    return m_grade;
+}
+QToolButton* ViewWidget::topButton(int index) const {
+    const_cast<ViewWidget*>(this)->ensureLoggedInWidgets();
+    return m_top.at(index);
 }
 
 QPixmap ViewWidget::picture(const QString& name) const {
@@ -218,22 +296,29 @@ void ViewWidget::messageBox(const std::string& s) {
 // ---- MemberLabelsPort
 
 void ViewWidget::setMemberName(const std::string& s) {
-    m_memberName->setText(qs(s));
+    m_memberNameText = qs(s);
+    if (m_memberName)
+        m_memberName->setText(m_memberNameText);
 }
 
 void ViewWidget::setGradePicture(int resourceId) {
     const int grade = gradeOfResource(resourceId);
     if (grade == 0)
         return;
-    m_grade->setPixmap(picture(QStringLiteral("grade_%1.png").arg(grade)));
     m_gradeShown = grade;
+    if (m_grade)
+        m_grade->setPixmap(picture(QStringLiteral("grade_%1.png").arg(grade)));
 }
 
 void ViewWidget::setMoneyLabel(const std::string& s) {
-    m_money->setText(qs(s));
+    m_moneyText = qs(s);
+    if (m_money)
+        m_money->setText(m_moneyText);
 }
 void ViewWidget::setMessageLabel(const std::string& s) {
-    m_message->setText(qs(s));
+    m_messageText = qs(s);
+    if (m_message)
+        m_message->setText(m_messageText);
 }
 
 void ViewWidget::setMoneyLabelGeometry(int x, int y, int w, int h) {
@@ -249,23 +334,33 @@ void ViewWidget::setMessageLabelGeometry(int x, int y, int w, int h) {
 // ---- TabButtonsPort
 
 QPushButton* ViewWidget::tabButton(agent::TradeTab tab) const {
+    const_cast<ViewWidget*>(this)->ensureLoggedInWidgets();
     return tab == agent::TradeTab::Selling ? m_tabSell : m_tabBuy;
 }
 
 void ViewWidget::selectTab(agent::TradeTab tab) {
-    m_tabSell->setChecked(tab == agent::TradeTab::Selling);
-    m_tabBuy->setChecked(tab == agent::TradeTab::Buying);
+    m_tabSelected = static_cast<int>(tab);
+    if (m_loggedInMade) {
+        m_tabSell->setChecked(tab == agent::TradeTab::Selling);
+        m_tabBuy->setChecked(tab == agent::TradeTab::Buying);
+    }
+    ensureTradeTrees();
     m_panel->setCurrentWidget(tab == agent::TradeTab::Selling ? m_sellingTree : m_buyingTree);
 }
 
 void ViewWidget::refreshTradeTrees() {
+    if (!m_sellingTree || !m_buyingTree)
+        return; // nothing drawn yet; made trees draw what they hold
     m_sellingTree->update();
     m_buyingTree->update();
 }
 
 void ViewWidget::setTopButtonCaptions(const std::array<std::string, 10>& captions) {
-    for (int i = 0; i < 10; ++i)
-        m_top[i]->setText(qs(captions[i]));
+    for (int i = 0; i < 10; ++i) {
+        m_topCaptions[i] = qs(captions[i]);
+        if (m_loggedInMade)
+            m_top[i]->setText(m_topCaptions[i]);
+    }
     relayout();
 }
 
@@ -273,9 +368,15 @@ void ViewWidget::setTopButtonPressed(int index, bool pressed) {
     if (index < 0 || index >= 10)
         return;
     m_topPressed[index] = pressed;
-    m_top[index]->setIcon(picture(QStringLiteral("top_%1_%2.png")
-                                      .arg(index)
-                                      .arg(pressed ? QStringLiteral("pressed") : QStringLiteral("normal"))));
+    if (m_loggedInMade)
+        applyTopLook(index);
+}
+
+void ViewWidget::applyTopLook(int index) {
+    m_top[index]->setIcon(
+        picture(QStringLiteral("top_%1_%2.png")
+                    .arg(index)
+                    .arg(m_topPressed[index] ? QStringLiteral("pressed") : QStringLiteral("normal"))));
 }
 
 void ViewWidget::resetTopButtons() {
@@ -324,24 +425,33 @@ void ViewWidget::applyLayout(agent::ViewLayout layout) {
     const bool start = layout == agent::ViewLayout::Start;
     const bool login = layout == agent::ViewLayout::Login;
     const bool in = layout == agent::ViewLayout::LoggedIn;
+    if (in) {
+        ensureLoggedInWidgets();
+        ensureTradeTrees();
+    }
 
     m_banner->setVisible(!start);
     m_panel->setVisible(start || in);
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_idCaption, m_pwdCaption, m_idEdit, m_pwdEdit, m_saveId, m_loginButton})
         w->setVisible(login);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_memberName, m_gradeCaption, m_grade, m_moneyCaption, m_money, m_moneyUnit,
-                                         m_messageCaption, m_message, m_messageUnit, m_tabSell, m_tabBuy, m_progress})
-        w->setVisible(in);
-    for (QWidget* w : m_top)
-        w->setVisible(in);
-    for (QWidget* w : m_rec)
-        w->setVisible(in);
+    if (m_loggedInMade) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_memberName, m_gradeCaption, m_grade, m_moneyCaption,
+                                                          m_money, m_moneyUnit, m_messageCaption, m_message,
+                                                          m_messageUnit, m_tabSell, m_tabBuy, m_progress})
+            w->setVisible(in);
+        for (QWidget* w : m_top)
+            w->setVisible(in);
+        for (QWidget* w : m_rec)
+            w->setVisible(in);
+    }
     m_status->setVisible(!start);
     if (login) {
-        m_tabSell->setText(QStringLiteral("판매물품"));
-        m_tabBuy->setText(QStringLiteral("구매물품"));
+        m_tabCaptioned = true;
+        if (m_loggedInMade) {
+            m_tabSell->setText(QStringLiteral("판매물품"));
+            m_tabBuy->setText(QStringLiteral("구매물품"));
+        }
     }
     relayout();
     trace::layout(start ? "start" : login ? "login" : "loggedIn");
@@ -427,6 +537,12 @@ void ViewWidget::setRecordButtonActive(int button, bool active) {
     if (button < 0 || button >= 5)
         return;
     m_recActive[button] = active;
+    if (m_loggedInMade)
+        applyRecordLook(button);
+}
+
+void ViewWidget::applyRecordLook(int button) {
+    const bool active = m_recActive[button];
     QToolButton* b = m_rec[button];
     b->setIcon(picture(QStringLiteral("rec_%1_%2.png")
                            .arg(QLatin1String(kRecordNames[button]))
@@ -437,19 +553,24 @@ void ViewWidget::setRecordButtonActive(int button, bool active) {
 }
 
 void ViewWidget::installTradeTrees(QWidget* selling, QWidget* buying) {
-    const bool sellingShown = m_panel->currentWidget() == m_sellingTree;
-    const bool buyingShown = m_panel->currentWidget() == m_buyingTree;
-    auto swap = [this](QWidget*& slot, QWidget* tree) {
+    const bool sellingShown = m_sellingTree && m_panel->currentWidget() == m_sellingTree;
+    const bool buyingShown = m_buyingTree && m_panel->currentWidget() == m_buyingTree;
+    auto swap = [this](QWidget*& slot, QWidget* tree, int panelIndex) {
         if (!tree || tree == slot)
             return;
+        if (!slot) {
+            m_panel->insertWidget(panelIndex, tree);
+            slot = tree;
+            return;
+        }
         const int index = m_panel->indexOf(slot);
         m_panel->removeWidget(slot);
         slot->deleteLater();
         m_panel->insertWidget(index, tree);
         slot = tree;
     };
-    swap(m_sellingTree, selling);
-    swap(m_buyingTree, buying);
+    swap(m_sellingTree, selling, 1);
+    swap(m_buyingTree, buying, 2);
     if (sellingShown)
         m_panel->setCurrentWidget(m_sellingTree);
     else if (buyingShown)

@@ -82,33 +82,37 @@ public:
 
     // The trade trees (a widget each, made by the trade trees' code) take
     // the places of the empty placeholders in the main panel.
+    // Before the trees exist the panel holds neither; they are added then.
     void installTradeTrees(QWidget* selling, QWidget* buying);
-    QWidget* sellingTree() const { return m_sellingTree; }
-    QWidget* buyingTree() const { return m_buyingTree; }
+    QWidget* sellingTree() const;
+    QWidget* buyingTree() const;
+    // Asked the first time the trees are needed; expected to call
+    // installTradeTrees. Left empty, plain trees stand in.
+    std::function<void()> onTradeTreesNeeded;
 
     // Record buttons: 0 start, 1 pause, 2 resume, 3 end, 4 cancel.
     enum RecordButton { RecStart = 0, RecPause, RecResume, RecEnd, RecCancel };
     void setRecordButtonActive(int button, bool active);
     bool recordButtonActive(int button) const { return m_recActive.at(button); }
-    QToolButton* recordButton(int button) const { return m_rec.at(button); }
-    QProgressBar* progressBar() const { return m_progress; }
+    QToolButton* recordButton(int button) const;
+    QProgressBar* progressBar() const;
     // Draws top button `index` pressed or normal.
     void setTopButtonPressed(int index, bool pressed);
     bool topButtonPressed(int index) const { return m_topPressed.at(index); }
 
     agent::ViewLayout layout() const { return m_layout; }
     QLabel* statusLabel() const { return m_status; }
-    QLabel* memberNameLabel() const { return m_memberName; }
-    QLabel* moneyLabel() const { return m_money; }
-    QLabel* messageLabel() const { return m_message; }
-    QLabel* gradePicture() const { return m_grade; }
+    QLabel* memberNameLabel() const;
+    QLabel* moneyLabel() const;
+    QLabel* messageLabel() const;
+    QLabel* gradePicture() const;
     int gradeShown() const { return m_gradeShown; }
     QLineEdit* idEdit() const { return m_idEdit; }
     QLineEdit* passwordEdit() const { return m_pwdEdit; }
     QCheckBox* saveIdBox() const { return m_saveId; }
     QPushButton* loginButton() const { return m_loginButton; }
     QPushButton* tabButton(agent::TradeTab tab) const;
-    QToolButton* topButton(int index) const { return m_top.at(index); }
+    QToolButton* topButton(int index) const;
     QTextBrowser* panelPage() const { return m_panelPage; }
     QTextBrowser* bannerPage() const { return m_banner; }
     QStackedWidget* panel() const { return m_panel; }
@@ -135,6 +139,13 @@ protected:
 private:
     void relayout();
     QPixmap picture(const QString& name) const;
+    // The logged-in layout's widgets and the trade trees are made the first
+    // time they are needed, not at start; until then the port calls only
+    // keep their state, applied when the widgets are made.
+    void ensureLoggedInWidgets();
+    void ensureTradeTrees();
+    void applyRecordLook(int button);
+    void applyTopLook(int index);
 
     QString m_programDir;
     agent::ViewLayout m_layout = agent::ViewLayout::Start;
@@ -153,6 +164,13 @@ private:
     QCheckBox* m_saveId = nullptr;
     QPushButton* m_loginButton = nullptr;
 
+    bool m_loggedInMade = false;
+    bool m_tabCaptioned = false;
+    int m_tabSelected = 0; // 0 none yet, else the TradeTab + 1
+    QString m_memberNameText;
+    QString m_moneyText;
+    QString m_messageText;
+    std::array<QString, 10> m_topCaptions;
     QLabel* m_memberName = nullptr;
     QLabel* m_gradeCaption = nullptr;
     QLabel* m_grade = nullptr;

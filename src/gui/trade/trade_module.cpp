@@ -5,27 +5,43 @@
 
 namespace brimlo::gui {
 
-TradeModule::TradeModule(app::MainView& view, ViewWidget& viewWidget, const QString& programDir) : m_view(view) {
-    m_selling = new TradeTreeWidget(trade::kSellingTree, programDir);
-    m_buying = new TradeTreeWidget(trade::kBuyingTree, programDir);
-    m_port = std::make_unique<TradeTreeViews>(m_selling, m_buying);
+TradeModule::TradeModule(app::MainView& view, ViewWidget& viewWidget, const QString& programDir)
+    : m_view(view), m_viewWidget(&viewWidget), m_programDir(programDir) {
+    m_port = std::make_unique<TradeTreeViews>([this] {
+        ensureTrees();
+        return std::array<TradeTreeWidget*, 2>{m_selling.data(), m_buying.data()};
+    });
     m_records = std::make_unique<trade::TradeRecords>(m_tables, view.errors(), m_messages);
     m_trees = std::make_unique<trade::TradeTrees>(
         m_tables, *m_port, view.errors(), m_recording,
         [&view](int kind, int sound, const std::string& text) { view.status().ShowStatus(kind, sound, text); },
         [&view] { return view.flags().currentPanel; });
 
+    trade::registerTradeRecordHandlers(view.io().agentHandlers(), *m_records);
+    view.setTradeSeam(m_trees.get());
+    // The trees are not part of the first layouts; they are made when the
+    // trade logic or the view first asks for them.
+    viewWidget.onTradeTreesNeeded = [this] { ensureTrees(); };
+}
+
+void TradeModule::ensureTrees() {
+    if (m_treesMade)
+        return;
+    m_treesMade = true;
+    m_selling = new TradeTreeWidget(trade::kSellingTree, m_programDir);
+    m_buying = new TradeTreeWidget(trade::kBuyingTree, m_programDir);
     for (TradeTreeWidget* w : {m_selling.data(), m_buying.data()}) {
         w->menuTableFor = [this](const std::string& text) { return m_trees->tradeMenuTable(text); };
         w->onCommand = [this](int id) { trade::dispatchTradeMenuCommand(*m_menuSeam, id); };
         w->onSelectionChanged = [this](int tree) { m_trees->OnTreeSelChanged(tree); };
     }
-    trade::registerTradeRecordHandlers(view.io().agentHandlers(), *m_records);
-    view.setTradeSeam(m_trees.get());
-    viewWidget.installTradeTrees(m_selling, m_buying);
+    if (m_viewWidget)
+        m_viewWidget->installTradeTrees(m_selling, m_buying);
 }
 
 TradeModule::~TradeModule() {
+    if (m_viewWidget)
+        m_viewWidget->onTradeTreesNeeded = {};
     // The widgets belong to the view widget and may outlive this module.
     for (TradeTreeWidget* w : {m_selling.data(), m_buying.data()}) {
         if (!w)

@@ -33,8 +33,15 @@ public:
 
     trade::TradeTables& tables() { return m_tables; }
     trade::TradeTrees& trees() { return *m_trees; }
-    TradeTreeWidget* sellingTree() const { return m_selling; }
-    TradeTreeWidget* buyingTree() const { return m_buying; }
+    // The trees are made the first time they are needed, not at start.
+    TradeTreeWidget* sellingTree() {
+        ensureTrees();
+        return m_selling;
+    }
+    TradeTreeWidget* buyingTree() {
+        ensureTrees();
+        return m_buying;
+    }
 
     // Later subsystems plug in here; null restores doing nothing.
     void setMessageSeam(app::MessageSeam* seam) { m_messages.target = seam; }
@@ -42,6 +49,8 @@ public:
     void setMenuSeam(trade::TradeMenuSeam* seam) { m_menuSeam = seam ? seam : &m_defaultMenu; }
 
 private:
+    void ensureTrees();
+
     struct ForwardMessages : app::MessageSeam {
         app::MessageSeam* target = nullptr;
         void AnnounceArrival(const std::string& text, int kind) override {
@@ -70,6 +79,9 @@ private:
     };
 
     app::MainView& m_view;
+    QPointer<ViewWidget> m_viewWidget;
+    QString m_programDir;
+    bool m_treesMade = false;
     trade::TradeTables m_tables;
     ForwardMessages m_messages;
     ForwardRecording m_recording;

@@ -241,6 +241,7 @@ void TradeTreeWidget::paintEvent(QPaintEvent* event) {
 }
 
 void TradeTreeViews::resetTrees(const std::array<std::string, 6>& captions) {
+    widget(1); // makes both
     for (int t = 0; t < 2; ++t)
         if (m_trees[static_cast<std::size_t>(t)])
             m_trees[static_cast<std::size_t>(t)]->resetCategories({captions[static_cast<std::size_t>(t * 3)],
@@ -255,6 +256,7 @@ void TradeTreeViews::rebuildCategory(int tree, int node, const std::string& capt
 }
 
 void TradeTreeViews::expandCategories() {
+    widget(1);
     for (TradeTreeWidget* w : m_trees)
         if (w)
             w->expandCategories();

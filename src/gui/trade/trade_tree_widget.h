@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QMenu;
 
@@ -78,6 +79,9 @@ private:
 class TradeTreeViews : public trade::TradeTreePort {
 public:
     TradeTreeViews(TradeTreeWidget* selling, TradeTreeWidget* buying) : m_trees{selling, buying} {}
+    // Trees made on first use: `make` is asked for both the first time
+    // either is needed.
+    explicit TradeTreeViews(std::function<std::array<TradeTreeWidget*, 2>()> make) : m_make(std::move(make)) {}
 
     void resetTrees(const std::array<std::string, 6>& captionsUtf8) override;
     void rebuildCategory(int tree, int node, const std::string& captionUtf8,
@@ -85,10 +89,17 @@ public:
     void expandCategories() override;
     trade::TreeSelection selectedItem(int tree) const override;
 
-    TradeTreeWidget* widget(int tree) const { return tree == 1 || tree == 2 ? m_trees[tree - 1] : nullptr; }
+    TradeTreeWidget* widget(int tree) const {
+        if (tree != 1 && tree != 2)
+            return nullptr;
+        if (m_make)
+            m_trees = std::exchange(m_make, {})();
+        return m_trees[static_cast<std::size_t>(tree - 1)];
+    }
 
 private:
-    std::array<TradeTreeWidget*, 2> m_trees;
+    mutable std::array<TradeTreeWidget*, 2> m_trees{};
+    mutable std::function<std::array<TradeTreeWidget*, 2>()> m_make;
 };
 
 } // namespace brimlo::gui
