@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "error_dialog.h"
+#include "lazy_icon.h"
 #include "text/cp949.h"
 #include "ui_trace.h"
 
@@ -192,8 +193,6 @@ void ViewWidget::ensureLoggedInWidgets() {
     m_memberName->setText(m_memberNameText);
     m_money->setText(m_moneyText);
     m_message->setText(m_messageText);
-    if (m_gradeShown != 0)
-        m_grade->setPixmap(picture(QStringLiteral("grade_%1.png").arg(m_gradeShown)));
     for (int i = 0; i < 10; ++i)
         m_top[i]->setText(m_topCaptions[i]);
     if (m_tabCaptioned) {
@@ -265,8 +264,16 @@ QToolButton* ViewWidget::topButton(int index) const {
     return m_top.at(index);
 }
 
-QPixmap ViewWidget::picture(const QString& name) const {
-    return QPixmap(m_programDir + QStringLiteral("Images/") + name);
+QString ViewWidget::picturePath(const QString& name) const {
+    return m_programDir + QStringLiteral("Images/") + name;
+}
+
+void ViewWidget::applyGrade() {
+    // Decoded when the logged-in layout shows it, not when the core names it.
+    if (!m_grade || m_layout != agent::ViewLayout::LoggedIn || m_gradeApplied == m_gradeShown)
+        return;
+    m_gradeApplied = m_gradeShown;
+    m_grade->setPixmap(QPixmap(picturePath(QStringLiteral("grade_%1.png").arg(m_gradeShown))));
 }
 
 // ---- LoginPanelPort
@@ -306,8 +313,7 @@ void ViewWidget::setGradePicture(int resourceId) {
     if (grade == 0)
         return;
     m_gradeShown = grade;
-    if (m_grade)
-        m_grade->setPixmap(picture(QStringLiteral("grade_%1.png").arg(grade)));
+    applyGrade();
 }
 
 void ViewWidget::setMoneyLabel(const std::string& s) {
@@ -373,10 +379,10 @@ void ViewWidget::setTopButtonPressed(int index, bool pressed) {
 }
 
 void ViewWidget::applyTopLook(int index) {
-    m_top[index]->setIcon(
-        picture(QStringLiteral("top_%1_%2.png")
-                    .arg(index)
-                    .arg(m_topPressed[index] ? QStringLiteral("pressed") : QStringLiteral("normal"))));
+    m_top[index]->setIcon(lazyFileIcon(
+        picturePath(QStringLiteral("top_%1_%2.png")
+                        .arg(index)
+                        .arg(m_topPressed[index] ? QStringLiteral("pressed") : QStringLiteral("normal")))));
 }
 
 void ViewWidget::resetTopButtons() {
@@ -428,6 +434,7 @@ void ViewWidget::applyLayout(agent::ViewLayout layout) {
     if (in) {
         ensureLoggedInWidgets();
         ensureTradeTrees();
+        applyGrade();
     }
 
     m_banner->setVisible(!start);
@@ -544,9 +551,9 @@ void ViewWidget::setRecordButtonActive(int button, bool active) {
 void ViewWidget::applyRecordLook(int button) {
     const bool active = m_recActive[button];
     QToolButton* b = m_rec[button];
-    b->setIcon(picture(QStringLiteral("rec_%1_%2.png")
-                           .arg(QLatin1String(kRecordNames[button]))
-                           .arg(active ? QStringLiteral("active") : QStringLiteral("inactive"))));
+    b->setIcon(lazyFileIcon(picturePath(QStringLiteral("rec_%1_%2.png")
+                                            .arg(QLatin1String(kRecordNames[button]))
+                                            .arg(active ? QStringLiteral("active") : QStringLiteral("inactive")))));
     // The buttons stay clickable in both looks; the cursor tells which acts.
     b->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     b->update();

@@ -138,7 +138,8 @@ protected:
 
 private:
     void relayout();
-    QPixmap picture(const QString& name) const;
+    QString picturePath(const QString& name) const;
+    void applyGrade();
     // The logged-in layout's widgets and the trade trees are made the first
     // time they are needed, not at start; until then the port calls only
     // keep their state, applied when the widgets are made.
@@ -175,6 +176,7 @@ private:
     QLabel* m_gradeCaption = nullptr;
     QLabel* m_grade = nullptr;
     int m_gradeShown = 0;
+    int m_gradeApplied = 0;
     QLabel* m_moneyCaption = nullptr;
     QLabel* m_money = nullptr;
     QLabel* m_moneyUnit = nullptr;

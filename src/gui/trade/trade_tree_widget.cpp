@@ -1,5 +1,6 @@
 #include "trade/trade_tree_widget.h"
 
+#include "lazy_icon.h"
 #include "text/cp949.h"
 #include "trade/trade_menu.h"
 #include "ui_trace.h"
@@ -61,10 +62,18 @@ QPixmap drawnImage(int index) {
     return p;
 }
 
+QPixmap loadImage(const QString& programDir, int index) {
+    QPixmap p;
+    const QString path = programDir + QStringLiteral("Images/tree_%1.png").arg(index);
+    if (!QFile::exists(path) || !p.load(path) || p.isNull())
+        p = drawnImage(index);
+    return p;
+}
+
 } // namespace
 
 TradeTreeWidget::TradeTreeWidget(int tree, const QString& programDir, QWidget* parent)
-    : QTreeWidget(parent), m_tree(tree) {
+    : QTreeWidget(parent), m_tree(tree), m_programDir(programDir) {
     setColumnCount(1);
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -75,7 +84,7 @@ TradeTreeWidget::TradeTreeWidget(int tree, const QString& programDir, QWidget* p
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
     viewport()->setAutoFillBackground(true);
-    loadImages(programDir);
+    makeIcons();
     setObjectName(tree == trade::kSellingTree ? QStringLiteral("sellingTree") : QStringLiteral("buyingTree"));
 
     execMenu = [](QMenu* menu, const QPoint& at) {
@@ -88,28 +97,37 @@ TradeTreeWidget::TradeTreeWidget(int tree, const QString& programDir, QWidget* p
     });
 }
 
-void TradeTreeWidget::loadImages(const QString& programDir) {
-    for (int i = 0; i < 6; ++i) {
-        QPixmap p;
-        const QString path = programDir + QStringLiteral("Images/tree_%1.png").arg(i);
-        if (!QFile::exists(path) || !p.load(path) || p.isNull())
-            p = drawnImage(i);
-        m_images[static_cast<std::size_t>(i)] = p;
+const QPixmap& TradeTreeWidget::image(int index) const {
+    const auto i = static_cast<std::size_t>(index);
+    if (!m_imageLoaded.at(i)) {
+        m_imageLoaded[i] = true;
+        m_images[i] = loadImage(m_programDir, index);
     }
+    return m_images[i];
+}
+
+void TradeTreeWidget::makeIcons() {
     // A category shows image 0, and image 1 while selected; a trade the
-    // image of its step in both states.
-    m_categoryIcon = QIcon();
-    m_categoryIcon.addPixmap(m_images[0], QIcon::Normal);
-    m_categoryIcon.addPixmap(m_images[0], QIcon::Active);
-    m_categoryIcon.addPixmap(m_images[1], QIcon::Selected);
-    for (int i = 0; i < 6; ++i) {
+    // image of its step in both states. Each icon is shared by all its items
+    // and reads its files once, when first drawn.
+    const QString dir = m_programDir;
+    m_categoryIcon = lazyIcon([dir] {
+        const QPixmap closed = loadImage(dir, 0);
         QIcon icon;
-        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected})
-            icon.addPixmap(m_images[static_cast<std::size_t>(i)], mode);
-        m_childIcons[static_cast<std::size_t>(i)] = icon;
+        icon.addPixmap(closed, QIcon::Normal);
+        icon.addPixmap(closed, QIcon::Active);
+        icon.addPixmap(loadImage(dir, 1), QIcon::Selected);
+        return icon;
+    });
+    for (int i = 0; i < 6; ++i) {
+        m_childIcons[static_cast<std::size_t>(i)] = lazyIcon([dir, i] {
+            const QPixmap picture = loadImage(dir, i);
+            QIcon icon;
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected})
+                icon.addPixmap(picture, mode);
+            return icon;
+        });
     }
-    m_background.load(programDir + (m_tree == trade::kSellingTree ? QStringLiteral("Images/tree_back_sell.png")
-                                                                  : QStringLiteral("Images/tree_back_buy.png")));
 }
 
 void TradeTreeWidget::resetCategories(const std::array<std::string, 3>& captions) {
@@ -232,6 +250,11 @@ void TradeTreeWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TradeTreeWidget::paintEvent(QPaintEvent* event) {
+    if (!m_backgroundLoaded) {
+        m_backgroundLoaded = true;
+        m_background.load(m_programDir + (m_tree == trade::kSellingTree ? QStringLiteral("Images/tree_back_sell.png")
+                                                                        : QStringLiteral("Images/tree_back_buy.png")));
+    }
     if (!m_background.isNull()) {
         QPainter p(viewport());
         const QRect r = viewport()->rect();

@@ -42,7 +42,7 @@ public:
     // Colour an item's text is drawn in.
     QColor textColour(const QTreeWidgetItem* item, bool selected, bool focused) const;
     // The six images: category closed/open and the four trade steps.
-    const QPixmap& image(int index) const { return m_images.at(static_cast<std::size_t>(index)); }
+    const QPixmap& image(int index) const;
 
     // The trade menu for a trade of `table`, items grayed by the table.
     QMenu* buildTradeMenu(int table, QWidget* parent) const;
@@ -65,14 +65,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void loadImages(const QString& programDir);
+    void makeIcons();
     QTreeWidgetItem* makeChild(const trade::TradeTreeChild& child) const;
 
+    // Pictures are decoded when first drawn: the icons read their files at
+    // their first paint, the background at the tree's first paint.
     int m_tree;
-    std::array<QPixmap, 6> m_images;
+    QString m_programDir;
+    mutable std::array<QPixmap, 6> m_images;
+    mutable std::array<bool, 6> m_imageLoaded{};
     QIcon m_categoryIcon;
     std::array<QIcon, 6> m_childIcons;
     QPixmap m_background;
+    bool m_backgroundLoaded = false;
 };
 
 // Both trees behind the trade logic's port.
