@@ -1,5 +1,6 @@
 #include "lazy_icon.h"
 
+#include <QFile>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -16,6 +17,7 @@ class LazyIconEngine : public QIconEngine {
 public:
     struct Shared {
         std::function<QIcon()> make;
+        std::function<bool()> isNull;
         QIcon icon;
         bool made = false;
     };
@@ -34,7 +36,11 @@ public:
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         return icon().availableSizes(mode, state);
     }
-    bool isNull() override { return icon().isNull(); }
+    bool isNull() override {
+        if (m_shared->made)
+            return m_shared->icon.isNull();
+        return m_shared->isNull && m_shared->isNull();
+    }
     QString key() const override { return QStringLiteral("brimlo-lazy"); }
     QIconEngine* clone() const override { return new LazyIconEngine(m_shared); }
 
@@ -53,17 +59,20 @@ private:
 
 } // namespace
 
-QIcon lazyIcon(std::function<QIcon()> make) {
+QIcon lazyIcon(std::function<QIcon()> make, std::function<bool()> isNull) {
     auto shared = std::make_shared<LazyIconEngine::Shared>();
     shared->make = std::move(make);
+    shared->isNull = std::move(isNull);
     return QIcon(new LazyIconEngine(std::move(shared)));
 }
 
 QIcon lazyFileIcon(const QString& path) {
-    return lazyIcon([path] {
-        const QPixmap picture(path);
-        return picture.isNull() ? QIcon() : QIcon(picture);
-    });
+    return lazyIcon(
+        [path] {
+            const QPixmap picture(path);
+            return picture.isNull() ? QIcon() : QIcon(picture);
+        },
+        [path] { return !QFile::exists(path); });
 }
 
 } // namespace brimlo::gui

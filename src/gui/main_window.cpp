@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "dialogs.h"
+#include "lazy_icon.h"
 #include "sound_player.h"
 #include "text/cp949.h"
 #include "timer_table.h"
@@ -9,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,10 +38,17 @@ const char* const kNoTrayText = "알림 영역을 찾을 수 없어 창을 숨�
 } // namespace
 
 QIcon programIcon(const QString& programDir) {
-    QIcon icon;
-    for (int size : {32, 64, 128})
-        icon.addFile(programDir + QStringLiteral("Images/brimlo_%1.png").arg(size), QSize(size, size));
-    return icon;
+    // Read when the platform first asks for it (a bare X server or the
+    // offscreen platform never does), not while the frame is being made.
+    auto path = [programDir](int size) { return programDir + QStringLiteral("Images/brimlo_%1.png").arg(size); };
+    return lazyIcon(
+        [path] {
+            QIcon icon;
+            for (int size : {32, 64, 128})
+                icon.addFile(path(size), QSize(size, size));
+            return icon;
+        },
+        [path] { return !QFile::exists(path(32)) && !QFile::exists(path(64)) && !QFile::exists(path(128)); });
 }
 
 MainWindow::MainWindow(WindowOptions options, QWidget* parent) : QMainWindow(parent), m_options(std::move(options)) {
