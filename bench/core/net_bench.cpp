@@ -6,6 +6,7 @@
 #include "net/connections.h"
 #include "net/message_io.h"
 #include "net/tag_value_reader.h"
+#include "trade/trade_records.h"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -32,24 +33,11 @@ const std::string kTradeBody = "<Serial#>1234567<Title>[급매] 전설의 검 +1
                                "데포로쥬<Category>아이템<Price>1500000<SFCode>S20261212-0001<BFCode>B20261212-0009"
                                "<Name>홍길동<Phone>010-1234-5678";
 
-const net::TagValueLayout kTrade("ResConcernSellBuyProc",
-                                 {{"Serial#"},
-                                  {"Title"},
-                                  {"GameName"},
-                                  {"ServerName"},
-                                  {"Category"},
-                                  {"Price"},
-                                  {"SFCode"},
-                                  {"BFCode"},
-                                  {"Name"},
-                                  {"Phone"}},
-                                 2052, 6);
-
 void BM_Reader(benchmark::State& state) {
     NullSink sink;
     net::TagValues values;
     for (auto _ : state) {
-        int rc = net::readTagValueBody(kTrade, kTradeBody, sink, values);
+        int rc = net::readTagValueBody(trade::tradeRecordLayout(), kTradeBody, sink, values);
         benchmark::DoNotOptimize(rc);
         benchmark::DoNotOptimize(values.value(9));
     }

@@ -11,8 +11,10 @@ namespace {
 
 enum Tag { Serial, Title, GameName, ServerName, Category, Price, SFCode, BFCode, Name, Phone };
 
+} // namespace
+
 // Six common tags always; the last four travel together or not at all.
-const net::TagValueLayout& layout() {
+const net::TagValueLayout& tradeRecordLayout() {
     static const net::TagValueLayout l("ResConcernSellBuyProc",
                                        {{"Serial#"},
                                         {"Title"},
@@ -27,6 +29,8 @@ const net::TagValueLayout& layout() {
                                        2052, 6);
     return l;
 }
+
+namespace {
 
 constexpr std::string_view kTagNames[] = {"Serial#", "Title",  "GameName", "ServerName", "Category",
                                           "Price",   "SFCode", "BFCode",   "Name",       "Phone"};
@@ -56,7 +60,7 @@ TradeRecords::TradeRecords(TradeTables& tables, net::ErrorSink& errors, app::Mes
 int TradeRecords::ResConcernSellBuyProc(int type, int kind, std::string_view body) {
     m_record = TradeRecord{};
     net::TagValues values;
-    if (int rc = net::readTagValueBody(layout(), body, m_errors, values); rc != 0)
+    if (int rc = net::readTagValueBody(tradeRecordLayout(), body, m_errors, values); rc != 0)
         return rc;
 
     const int count = values.recognised();

@@ -11,9 +11,15 @@
 
 namespace brimlo::net {
 class DispatchTable;
-}
+class TagValueLayout;
+} // namespace brimlo::net
 
 namespace brimlo::trade {
+
+// The tags of a trade or concern reply: six always, then an optional group
+// of four. Shared with the fuzz target and the reader benchmark so they read
+// what the messenger reads.
+const net::TagValueLayout& tradeRecordLayout();
 
 // Reads the trade and concern replies of a cycle: trades into the incoming
 // tables, concern items announced and kept as messages.
