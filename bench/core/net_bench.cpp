@@ -2,7 +2,7 @@
 // and of framed sends and receives over loopback against raw socket copies.
 // Prints the ratios; the goals are 0.25 and 0.8. Not a test: nothing fails on
 // a figure.
-#include "app/config.h"
+#include "base/config.h"
 #include "net/connections.h"
 #include "net/message_io.h"
 #include "net/tag_value_reader.h"
@@ -98,7 +98,7 @@ const std::string kCycleBody(600, 'c');
 // One request out and one reply back through the framing code.
 void BM_FramedRoundTrip(benchmark::State& state) {
     Loopback lb;
-    app::Config config;
+    base::Config config;
     NullSink sink;
     net::Connections connections(config);
     connections.agentSocket = lb.client;

@@ -10,9 +10,9 @@ using namespace brimlo;
 
 namespace {
 
-struct Inert : app::AutoStartPort,
-               app::SettingsViewPort,
-               app::TimerPort,
+struct Inert : base::AutoStartPort,
+               base::SettingsViewPort,
+               base::TimerPort,
                ui::StatusLabelPort,
                ui::SoundPort,
                agent::LoginPanelPort,
@@ -20,7 +20,7 @@ struct Inert : app::AutoStartPort,
                agent::TabButtonsPort,
                agent::PagePort,
                agent::ErrorDialogPort,
-               agent::ProgramPort,
+               base::ProgramPort,
                agent::LayoutPort {
     void setAutoStart(bool) override {}
     void setTopMost(bool) override {}
@@ -80,7 +80,7 @@ constexpr Handler kHandlers[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Inert inert;
-    static app::MemorySettingsBackend backend;
+    static base::MemorySettingsBackend backend;
     static fuzz::NullErrorSink errors;
     static std::unique_ptr<app::MainView> view = [] {
         app::MainViewPorts ports{backend, inert, inert, inert, inert, inert, inert,
@@ -102,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
     }
     // Whatever was accepted must stay inside the fixed fields.
-    const app::Config& c = view->config();
-    if (c.agent.count < 0 || c.agent.count > app::kMaxAddresses || c.evidence.count > app::kMaxAddresses ||
-        c.update.count > app::kMaxAddresses)
+    const base::Config& c = view->config();
+    if (c.agent.count < 0 || c.agent.count > base::kMaxAddresses || c.evidence.count > base::kMaxAddresses ||
+        c.update.count > base::kMaxAddresses)
         __builtin_trap();
     return 0;
 }

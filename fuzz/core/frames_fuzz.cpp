@@ -1,6 +1,6 @@
 // Arbitrary byte streams from a "server" through the receive-and-dispatch
 // path of all three channels, with handlers that read their bodies.
-#include "app/config.h"
+#include "base/config.h"
 #include "fuzz_support.h"
 #include "net/connections.h"
 #include "net/message_io.h"
@@ -48,7 +48,7 @@ int streamOf(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024)
         return 0;
-    app::Config config;
+    base::Config config;
     fuzz::NullErrorSink errors;
     net::Connections connections(config);
     net::MessageIo io(connections, errors);

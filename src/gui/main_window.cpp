@@ -61,14 +61,14 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent) : QMainWindow(par
     bool ok = false;
     const int splashMs = qEnvironmentVariableIntValue("BRIMLO_SPLASH_MS", &ok);
     if (ok && splashMs >= 0)
-        m_timers->overridePeriod(app::timer::Splash, splashMs);
+        m_timers->overridePeriod(base::timer::Splash, splashMs);
 
     const std::filesystem::path autostartDir = m_options.autostartDir.isEmpty()
-                                                   ? app::XdgAutoStart::defaultDir()
+                                                   ? base::XdgAutoStart::defaultDir()
                                                    : std::filesystem::path(m_options.autostartDir.toStdString());
     const QString programPath =
         m_options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_options.programPath;
-    m_autoStart = std::make_unique<app::XdgAutoStart>(autostartDir, programPath.toStdString());
+    m_autoStart = std::make_unique<base::XdgAutoStart>(autostartDir, programPath.toStdString());
 
     app::MainViewPorts ports{*m_options.settings, *m_autoStart,  *m_viewWidget, *m_timers,     *m_viewWidget,
                              *m_sounds,           *m_viewWidget, *m_viewWidget, *m_viewWidget, *m_viewWidget,
@@ -119,14 +119,14 @@ void MainWindow::start() {
     // Frame creation: icon, saved placement, size rule; then show and title.
     setWindowIcon(programIcon(m_options.programDir));
     setMinimumSize(kMinWidth, kMinHeight);
-    if (m_options.settings->readInt("Windows Save Pos").value_or(0) == app::kOn)
+    if (m_options.settings->readInt("Windows Save Pos").value_or(0) == base::kOn)
         restorePlacement();
     show();
     setWindowTitle(QStringLiteral("브림로"));
 
     m_view->OnInitialUpdate();
-    const app::Config& config = m_view->config();
-    if (!(config.windowsSavePos == app::kOn && config.firstStart == 1 && m_placementRestored)) {
+    const base::Config& config = m_view->config();
+    if (!(config.windowsSavePos == base::kOn && config.firstStart == 1 && m_placementRestored)) {
         // No placement kept (or the very first run): the view's own size,
         // centred on the screen.
         QSize size(kViewWidth, kViewHeight);
@@ -142,7 +142,7 @@ void MainWindow::start() {
     m_view->LayoutView();
 }
 
-void MainWindow::setHookSeam(app::HookSeam* hook) {
+void MainWindow::setHookSeam(base::HookSeam* hook) {
     m_hook = hook;
     m_view->setHookSeam(hook);
 }
@@ -358,7 +358,7 @@ void MainWindow::savePlacement() {
     if (m_placementSaved || !m_view || isMinimized())
         return;
     m_placementSaved = true;
-    app::WindowPlacement p;
+    base::WindowPlacement p;
     const QRect r = isMaximized() ? normalGeometry() : geometry();
     p.showCmd = isMaximized() ? 3 : 1;
     p.left = r.left();

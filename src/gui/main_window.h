@@ -2,7 +2,7 @@
 
 #include "agent/ports.h"
 #include "app/main_view.h"
-#include "app/xdg_autostart.h"
+#include "base/xdg_autostart.h"
 #include "net/error_sink.h"
 #include "net/socket.h"
 
@@ -26,7 +26,7 @@ struct WindowOptions {
     // The executable's folder, ending in '/': Sound/, Images/, HTML/ below it.
     QString programDir;
     // The "Settings" section; required, must outlive the window.
-    app::SettingsBackend* settings = nullptr;
+    base::SettingsBackend* settings = nullptr;
     // Null: reports go to the server.
     net::ErrorSink* errorSink = nullptr;
     net::Timeouts timeouts{};
@@ -42,7 +42,7 @@ struct WindowOptions {
 
 // The frame: icon, title, size rules, placement, the notification area, and
 // the main view with its timer table.
-class MainWindow : public QMainWindow, public agent::ProgramPort {
+class MainWindow : public QMainWindow, public base::ProgramPort {
     Q_OBJECT
 public:
     explicit MainWindow(WindowOptions options, QWidget* parent = nullptr);
@@ -61,7 +61,7 @@ public:
 
     // The global hotkeys, installed into the view and removed by the exit
     // command even while a recording runs.
-    void setHookSeam(app::HookSeam* hook);
+    void setHookSeam(base::HookSeam* hook);
 
     // ProgramPort
     void exitProcess(int code) override;
@@ -104,11 +104,11 @@ private:
     TimerTable* m_timers = nullptr;
     SoundPlayer* m_sounds = nullptr;
     ViewWidget* m_viewWidget = nullptr;
-    std::unique_ptr<app::XdgAutoStart> m_autoStart;
+    std::unique_ptr<base::XdgAutoStart> m_autoStart;
     std::unique_ptr<app::MainView> m_view;
     // After the view: it unplugs itself from the view when it goes.
     std::unique_ptr<TradeModule> m_trade;
-    app::HookSeam* m_hook = nullptr;
+    base::HookSeam* m_hook = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     bool m_hiddenToTray = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ports.h"
+#include "base/timer_port.h"
 
 #include <QObject>
 
@@ -14,7 +14,7 @@ namespace brimlo::gui {
 // The main window's timer table on QTimers keyed by the core's ids. Ticks
 // arrive on the GUI thread through the event loop; ticks that fall due while
 // a blocking exchange runs are merged, as QTimer does not queue them.
-class TimerTable : public QObject, public app::TimerPort {
+class TimerTable : public QObject, public base::TimerPort {
     Q_OBJECT
 public:
     explicit TimerTable(QObject* parent = nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agent/ports.h"
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 #include "ui/status_line.h"
 
 #include <QColor>
@@ -33,7 +33,7 @@ class ViewWidget : public QWidget,
                    public agent::ErrorDialogPort,
                    public agent::LayoutPort,
                    public ui::StatusLabelPort,
-                   public app::SettingsViewPort {
+                   public base::SettingsViewPort {
     Q_OBJECT
 public:
     explicit ViewWidget(QString programDir, QWidget* parent = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings_backend.h"
+#include "base/settings_backend.h"
 
 #include <QSettings>
 #include <QString>
@@ -14,7 +14,7 @@ namespace brimlo::settings_qt {
 // $XDG_CONFIG_HOME/Brimlo/Brimlo.conf). Texts are kept as UTF-8 in the file
 // so that people can read and edit it; the core sees CP949 bytes, converted
 // here and nowhere else.
-class QtSettingsBackend : public app::SettingsBackend {
+class QtSettingsBackend : public base::SettingsBackend {
 public:
     QtSettingsBackend();
     // A settings file at an explicit path (same format), for tools and tests.

@@ -1,6 +1,6 @@
 #include "journal.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "text/cp949.h"
 #include "wire.h"
 

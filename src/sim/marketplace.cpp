@@ -1,6 +1,6 @@
 #include "marketplace.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "net/message_io.h"
 #include "text/cp949.h"
 #include "wire.h"
@@ -149,7 +149,7 @@ std::vector<std::string> Marketplace::cycle(std::string_view body) {
         return out;
     const Member* m = m_scenario.findMember(s->user);
     const auto& c = m_scenario.config;
-    std::string now = app::nowStamp14();
+    std::string now = base::nowStamp14();
 
     // The configuration goes out on the first cycle of a login and again
     // whenever the client still holds another date (it failed to store it).

@@ -1,6 +1,6 @@
 #include "wire.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "net/message_io.h"
 #include "text/cp949.h"
 
@@ -129,7 +129,7 @@ void cutCp949(std::string& text, std::size_t limit) {
 
 std::string errorReply(std::string_view cp949UserId, int code, std::string_view utf8Desc) {
     std::string body = "<UserID>" + std::string(cp949UserId) + "<Code>" + std::to_string(code) + "<ErrorDate>" +
-                       app::nowStamp14() + "<Desc>" + text::toCp949(utf8Desc);
+                       base::nowStamp14() + "<Desc>" + text::toCp949(utf8Desc);
     // The client refuses replies of 1024 bytes or more; keep room for the rest.
     cutCp949(body, 1000);
     return net::buildFrame(0xF1, body);

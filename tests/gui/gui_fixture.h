@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings_backend.h"
+#include "base/settings_backend.h"
 #include "main_window.h"
 #include "sound_player.h"
 #include "support/fake_server.h"
@@ -44,7 +44,7 @@ struct GuiHarness {
     }
     // Starts and leaves the wait page at once (timer 1 still asked for 3 s).
     void startToLogin() {
-        window->timers().overridePeriod(app::timer::Splash, 0);
+        window->timers().overridePeriod(base::timer::Splash, 0);
         window->start();
         ASSERT_TRUE(QTest::qWaitFor([this] { return view().layout() == agent::ViewLayout::Login; }));
     }
@@ -52,7 +52,7 @@ struct GuiHarness {
     gui::TimerTable& timers() { return window->timers(); }
 
     TempDir dir;
-    app::MemorySettingsBackend settings;
+    base::MemorySettingsBackend settings;
     RecordingErrorSink reports;
     bool trayPresent;
     std::vector<int> exitCodes;

@@ -1,6 +1,6 @@
 #include "gui_fixture.h"
 
-#include "app/seams.h"
+#include "base/seams.h"
 #include "dialogs.h"
 #include "sound_player.h"
 
@@ -27,7 +27,7 @@ bool played(GuiHarness& h, const char* file) {
     return false;
 }
 
-class RecordingInProgress : public app::RecordingSeam {
+class RecordingInProgress : public base::RecordingSeam {
 public:
     bool recordingExists() override { return true; }
 };
@@ -45,7 +45,7 @@ TEST(MainWindow, StartsOnTheWaitPageThenShowsTheLoginLayoutAfterTimer1) {
     GuiHarness h(test::unusedPort());
     h.window->start();
     EXPECT_EQ(h.view().layout(), agent::ViewLayout::Start);
-    EXPECT_EQ(h.timers().period(app::timer::Splash), 3000);
+    EXPECT_EQ(h.timers().period(base::timer::Splash), 3000);
     EXPECT_TRUE(h.view().panelPage()->source().toLocalFile().endsWith(QStringLiteral("HTML/Wait.html")));
     EXPECT_TRUE(h.view().bannerPage()->source().toLocalFile().endsWith(QStringLiteral("HTML/banner.html")));
     EXPECT_FALSE(h.view().idEdit()->isVisible());
@@ -54,10 +54,10 @@ TEST(MainWindow, StartsOnTheWaitPageThenShowsTheLoginLayoutAfterTimer1) {
     EXPECT_FALSE(h.window->windowIcon().isNull());
 
     // Let timer 1 fall due now instead of in three seconds.
-    h.timers().overridePeriod(app::timer::Splash, 0);
-    h.timers().setTimer(app::timer::Splash, 3000);
+    h.timers().overridePeriod(base::timer::Splash, 0);
+    h.timers().setTimer(base::timer::Splash, 3000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.view().layout() == agent::ViewLayout::Login; }));
-    EXPECT_FALSE(h.timers().isRunning(app::timer::Splash));
+    EXPECT_FALSE(h.timers().isRunning(base::timer::Splash));
     EXPECT_TRUE(h.view().idEdit()->isVisible());
     EXPECT_TRUE(h.view().passwordEdit()->isVisible());
     EXPECT_TRUE(h.view().saveIdBox()->isVisible());
@@ -131,8 +131,8 @@ TEST(MainWindow, LoginAgainstAScriptedServerReachesTheLoggedInLayout) {
     EXPECT_TRUE(h.view().progressBar()->isVisible());
     EXPECT_EQ(h.view().statusLabel()->text(), QStringLiteral("로그인에 성공했습니다."));
     EXPECT_TRUE(played(h, "login_ok.wav"));
-    EXPECT_EQ(h.timers().period(app::timer::Cycle), 20000);
-    EXPECT_EQ(h.timers().period(app::timer::AutoReg), 60000);
+    EXPECT_EQ(h.timers().period(base::timer::Cycle), 20000);
+    EXPECT_EQ(h.timers().period(base::timer::AutoReg), 60000);
     EXPECT_TRUE(h.reports.reports.empty());
     // The status label sits where the window's size puts it.
     const int W = h.view().width(), H = h.view().height();
@@ -147,10 +147,10 @@ TEST(MainWindow, UnreachableServerPlaysItsSoundAndStartsTheRetryTimer) {
     gui::Dialogs::clearHistory();
     QTest::mouseClick(h.view().loginButton(), Qt::LeftButton);
     EXPECT_TRUE(played(h, "server_status_wrong.wav"));
-    EXPECT_EQ(h.timers().period(app::timer::LoginRetry), 60000);
+    EXPECT_EQ(h.timers().period(base::timer::LoginRetry), 60000);
     EXPECT_EQ(h.view().layout(), agent::ViewLayout::Login);
     EXPECT_TRUE(gui::Dialogs::history().isEmpty());
-    EXPECT_FALSE(h.timers().isRunning(app::timer::Cycle));
+    EXPECT_FALSE(h.timers().isRunning(base::timer::Cycle));
 }
 
 TEST(MainWindow, CloseBoxHidesToTheNotificationAreaAndTheTrayBringsItBack) {
@@ -291,7 +291,7 @@ TEST(MainWindow, SoundsPlayThroughTheSoundModuleAndMissingFilesDoNot) {
 }
 
 TEST(MainWindow, SavedPlacementIsRestoredWhenAskedAndNotOnTheFirstRun) {
-    app::WindowPlacement p;
+    base::WindowPlacement p;
     p.left = 40;
     p.top = 30;
     p.right = 40 + 400;

@@ -77,5 +77,5 @@ TEST_F(X11Window, LoginAndLoggedInLayoutsAreDrawnAndTheTrayHoldsTheWindow) {
     EXPECT_TRUE(h.window->trayIcon()->isVisible());
     h.window->restoreFromTray();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
-    EXPECT_TRUE(h.timers().isRunning(app::timer::Cycle)) << "the login goes on while hidden";
+    EXPECT_TRUE(h.timers().isRunning(base::timer::Cycle)) << "the login goes on while hidden";
 }

@@ -1,6 +1,6 @@
 #include "qt_settings_backend.h"
 
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "text/cp949.h"
@@ -81,12 +81,12 @@ TEST(QtSettingsBackend, MissingAndMistypedValuesReadAsMissing) {
 TEST(QtSettingsBackend, FreshProfileLoadedByTheStoreIsWrittenToTheFile) {
     brimlo::test::TempDir dir;
     const QString path = QString::fromStdString((dir / "s.conf").string());
-    brimlo::app::Config config;
+    brimlo::base::Config config;
     brimlo::test::FakeAutoStart autoStart;
     brimlo::test::FakeSettingsView view;
     {
         QtSettingsBackend backend(path);
-        brimlo::app::SettingsStore store(backend, config, autoStart, view);
+        brimlo::base::SettingsStore store(backend, config, autoStart, view);
         store.LoadSettings();
     }
     QtSettingsBackend again(path);
@@ -95,7 +95,7 @@ TEST(QtSettingsBackend, FreshProfileLoadedByTheStoreIsWrittenToTheFile) {
     EXPECT_EQ(again.readInt("Cycle Time"), 20000);
     EXPECT_EQ(again.readInt("MsgBox IdleTime"), 4000);
     EXPECT_EQ(again.readText("Capture Combo Key"), std::string("Function"));
-    EXPECT_EQ(again.readText("Agent0 IP"), std::string(brimlo::app::builtinServerAddress()));
+    EXPECT_EQ(again.readText("Agent0 IP"), std::string(brimlo::base::builtinServerAddress()));
 }
 
 TEST(QtSettingsBackend, UnwritableFileReportsFailure) {

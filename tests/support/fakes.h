@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ports.h"
-#include "app/settings_store.h"
+#include "base/settings_store.h"
+#include "base/timer_port.h"
 #include "net/error_sink.h"
 #include "ui/status_line.h"
 
@@ -31,7 +31,7 @@ public:
 };
 
 // Timers driven by hand: tests read what runs and fire ticks themselves.
-class FakeTimers : public app::TimerPort {
+class FakeTimers : public base::TimerPort {
 public:
     void setTimer(int id, int periodMs) override {
         running[id] = periodMs;
@@ -72,13 +72,13 @@ public:
     std::vector<std::string> played;
 };
 
-class FakeAutoStart : public app::AutoStartPort {
+class FakeAutoStart : public base::AutoStartPort {
 public:
     void setAutoStart(bool on) override { calls.push_back(on); }
     std::vector<bool> calls;
 };
 
-class FakeSettingsView : public app::SettingsViewPort {
+class FakeSettingsView : public base::SettingsViewPort {
 public:
     void setTopMost(bool on) override { topMost.push_back(on); }
     void setSaveIdChecked(bool c) override { saveIdChecked.push_back(c); }

@@ -62,14 +62,14 @@ void AgentSession::OnBtnlogin() {
     if (m_d.connections.ConnectWithRetry(net::kAgent) != 0) {
         if (!m_d.flags.autoLoginRetry) {
             m_d.status.ShowStatus(0, 107, kCommError);
-            m_d.timers.setTimer(app::timer::LoginRetry, m_d.config.idleTime);
+            m_d.timers.setTimer(base::timer::LoginRetry, m_d.config.idleTime);
             m_d.flags.autoLoginRetry = true;
         }
         return;
     }
     if (m_d.flags.autoLoginRetry) {
         m_d.flags.autoLoginRetry = false;
-        m_d.timers.killTimer(app::timer::LoginRetry);
+        m_d.timers.killTimer(base::timer::LoginRetry);
     }
 
     // 3.
@@ -144,8 +144,8 @@ void AgentSession::OnBtnlogin() {
 
     // 14. The cycle period is read here, so a new "Cycle Time" applies from
     //     the next login on.
-    m_d.timers.setTimer(app::timer::Cycle, m_d.config.cycleTime);
-    m_d.timers.setTimer(app::timer::AutoReg, 60000);
+    m_d.timers.setTimer(base::timer::Cycle, m_d.config.cycleTime);
+    m_d.timers.setTimer(base::timer::AutoReg, 60000);
 
     // 15.
     m_d.pages.showSitePage(PageArea::Banner, "/sol_messenger/banner.html");
@@ -301,8 +301,8 @@ void AgentSession::stopAfterLogout() {
     m_d.flags.loggedIn = false;
     m_d.flags.currentPanel = 1;
     m_d.layoutView();
-    m_d.timers.killTimer(app::timer::Cycle);
-    m_d.timers.killTimer(app::timer::AutoReg);
+    m_d.timers.killTimer(base::timer::Cycle);
+    m_d.timers.killTimer(base::timer::AutoReg);
     m_d.status.StopStatusBlink(m_d.status.blinkKind());
     m_d.seams.hook->UninstallKeyHook();
     ResetAfterLogout();
@@ -311,7 +311,7 @@ void AgentSession::stopAfterLogout() {
 void AgentSession::ResetAfterLogout() {
     // 1.
     m_d.seams.recording->resetRecordingState();
-    m_d.config = app::Config{};
+    m_d.config = base::Config{};
     m_member = Member{};
     // 2.
     m_d.flags.loggedIn = false;
@@ -320,7 +320,7 @@ void AgentSession::ResetAfterLogout() {
     m_d.settings.markPasswordForClearing();
     // 3.
     if (m_d.flags.autoLoginRetry) {
-        m_d.timers.killTimer(app::timer::LoginRetry);
+        m_d.timers.killTimer(base::timer::LoginRetry);
         m_d.flags.autoLoginRetry = false;
     }
     // 4.

@@ -2,10 +2,11 @@
 
 #include "agent/member.h"
 #include "agent/ports.h"
-#include "app/config.h"
-#include "app/ports.h"
-#include "app/seams.h"
-#include "app/settings_store.h"
+#include "base/config.h"
+#include "base/program_port.h"
+#include "base/seams.h"
+#include "base/settings_store.h"
+#include "base/timer_port.h"
 #include "net/connections.h"
 #include "net/error_sink.h"
 #include "net/message_io.h"
@@ -34,22 +35,22 @@ struct ViewFlags {
 // The hooks of later subsystems; never null (do-nothing defaults until a
 // subsystem installs its own).
 struct Seams {
-    app::TradeSeam* trade = nullptr;
-    app::RecordingSeam* recording = nullptr;
-    app::HookSeam* hook = nullptr;
-    app::MarketSeam* market = nullptr;
-    app::MessageSeam* message = nullptr;
+    base::TradeSeam* trade = nullptr;
+    base::RecordingSeam* recording = nullptr;
+    base::HookSeam* hook = nullptr;
+    base::MarketSeam* market = nullptr;
+    base::MessageSeam* message = nullptr;
 };
 
 // Everything of the main view that the session works with.
 struct SessionDeps {
-    app::Config& config;
-    app::SettingsStore& settings;
+    base::Config& config;
+    base::SettingsStore& settings;
     net::Connections& connections;
     net::MessageIo& io;
     net::ErrorSink& errors;
     ui::StatusLine& status;
-    app::TimerPort& timers;
+    base::TimerPort& timers;
     ViewFlags& flags;
     Seams& seams;
     LoginPanelPort& loginPanel;
@@ -57,7 +58,7 @@ struct SessionDeps {
     TabButtonsPort& buttons;
     PagePort& pages;
     ErrorDialogPort& errorDialog;
-    ProgramPort& program;
+    base::ProgramPort& program;
     LayoutPort& layout;
     // The view's own operations the session calls back.
     std::function<void()> layoutView;

@@ -102,9 +102,9 @@ int AgentSession::ResNewConfProc(std::string_view body) {
     };
     static const net::TagValueLayout layout("ResNewConfProc",
                                             {{"ConfDate"},
-                                             {"AgentIP", app::kMaxAddresses},
-                                             {"EvidenceIP", app::kMaxAddresses},
-                                             {"UpdateIP", app::kMaxAddresses},
+                                             {"AgentIP", base::kMaxAddresses},
+                                             {"EvidenceIP", base::kMaxAddresses},
+                                             {"UpdateIP", base::kMaxAddresses},
                                              {"TSAIP"},
                                              {"AgentPort"},
                                              {"EvidencePort"},
@@ -152,9 +152,9 @@ int AgentSession::ResNewConfProc(std::string_view body) {
         return 2076;
     }
 
-    app::Config& c = m_d.config;
-    app::SettingsStore& s = m_d.settings;
-    auto fill = [&v](app::AddressList& list, int tag) {
+    base::Config& c = m_d.config;
+    base::SettingsStore& s = m_d.settings;
+    auto fill = [&v](base::AddressList& list, int tag) {
         for (auto& e : list.entries)
             e.clear();
         list.count = v.count(tag);
@@ -235,8 +235,8 @@ int AgentSession::ResNewServiceExpenseProc(std::string_view body) {
     int rc = net::readTagValueBody(layout, body, m_d.errors, v);
     if (rc != 0)
         return rc;
-    app::Config& c = m_d.config;
-    app::SettingsStore& s = m_d.settings;
+    base::Config& c = m_d.config;
+    base::SettingsStore& s = m_d.settings;
     c.serviceExpenseDate = v.value(0);
     c.m1 = net::toInt(v.value(1));
     c.m2 = net::toInt(v.value(2));

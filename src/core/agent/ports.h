@@ -10,7 +10,7 @@ namespace brimlo::agent {
 
 // The login panel: ID and password boxes, their focus and the message box.
 // (Filling the ID box and emptying the password box after a settings load go
-// through app::SettingsViewPort.)
+// through base::SettingsViewPort.)
 class LoginPanelPort {
 public:
     virtual ~LoginPanelPort() = default;
@@ -86,18 +86,6 @@ public:
     virtual ~ErrorDialogPort() = default;
     // Shows `code` (written as "%d") and the description; returns after OK.
     virtual void showErrorDialog(int code, const std::string& utf8Description) = 0;
-};
-
-// The process and outside programs.
-class ProgramPort {
-public:
-    virtual ~ProgramPort() = default;
-    // Ends the process with `code`. Never returns in the program; test fakes
-    // record the call and return, and the caller then stops what it was doing.
-    virtual void exitProcess(int code) = 0;
-    // Starts `path` as a separate program with `workingDir` as its current
-    // directory, without waiting for it. False when it could not be started.
-    virtual bool startProgram(const std::string& path, const std::string& workingDir) = 0;
 };
 
 enum class ViewLayout {

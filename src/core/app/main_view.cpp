@@ -20,7 +20,7 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
     m_seams.market = &m_defaultMarket;
     m_seams.message = &m_defaultMessage;
 
-    m_settings = std::make_unique<SettingsStore>(ports.settings, m_config, ports.autoStart, ports.settingsView);
+    m_settings = std::make_unique<base::SettingsStore>(ports.settings, m_config, ports.autoStart, ports.settingsView);
     m_connections = std::make_unique<net::Connections>(m_config, options.timeouts);
     if (options.errorSink) {
         m_errors = options.errorSink;
@@ -68,29 +68,29 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
     // trees follow without waiting for the timer; the timer then starts
     // over with the current period.
     m_io->setRunCycleNow([this]() {
-        m_ports.timers.killTimer(timer::Cycle);
+        m_ports.timers.killTimer(base::timer::Cycle);
         int rc = m_session->ReqCycle();
         if (m_flags.loggedIn)
-            m_ports.timers.setTimer(timer::Cycle, m_config.cycleTime);
+            m_ports.timers.setTimer(base::timer::Cycle, m_config.cycleTime);
         return rc;
     });
 }
 
 MainView::~MainView() = default;
 
-void MainView::setTradeSeam(TradeSeam* seam) {
+void MainView::setTradeSeam(base::TradeSeam* seam) {
     m_seams.trade = seam ? seam : &m_defaultTrade;
 }
-void MainView::setRecordingSeam(RecordingSeam* seam) {
+void MainView::setRecordingSeam(base::RecordingSeam* seam) {
     m_seams.recording = seam ? seam : &m_defaultRecording;
 }
-void MainView::setHookSeam(HookSeam* seam) {
+void MainView::setHookSeam(base::HookSeam* seam) {
     m_seams.hook = seam ? seam : &m_defaultHook;
 }
-void MainView::setMarketSeam(MarketSeam* seam) {
+void MainView::setMarketSeam(base::MarketSeam* seam) {
     m_seams.market = seam ? seam : &m_defaultMarket;
 }
-void MainView::setMessageSeam(MessageSeam* seam) {
+void MainView::setMessageSeam(base::MessageSeam* seam) {
     m_seams.message = seam ? seam : &m_defaultMessage;
 }
 
@@ -114,7 +114,7 @@ void MainView::LayoutView() {
     }
     m_ports.layout.applyLayout(agent::ViewLayout::Start);
     if (!m_flags.splashStarted) {
-        m_ports.timers.setTimer(timer::Splash, kSplashMs);
+        m_ports.timers.setTimer(base::timer::Splash, kSplashMs);
         m_ports.pages.showLocalPage(agent::PageArea::Panel, m_programDir + "HTML/Wait.html");
         m_flags.splashStarted = true;
     }
@@ -122,29 +122,29 @@ void MainView::LayoutView() {
 
 bool MainView::OnTimer(int id) {
     switch (id) {
-    case timer::Cycle: {
+    case base::timer::Cycle: {
         int rc = m_session->ReqCycle();
         if (rc != 0 && rc != 9001)
             m_errors->SendError(2201, text::format("OnTimer: failure in ReqCycle. ret=[%d]", rc));
         return true;
     }
-    case timer::Splash:
-        m_ports.timers.killTimer(timer::Splash);
+    case base::timer::Splash:
+        m_ports.timers.killTimer(base::timer::Splash);
         m_flags.splashDone = true;
         LayoutView();
         return true;
-    case timer::LoginRetry:
+    case base::timer::LoginRetry:
         m_flags.autoLoginRetry = true;
         m_session->OnBtnlogin();
         return true;
-    case timer::AutoReg: {
+    case base::timer::AutoReg: {
         int rc = m_seams.market->RunAutoRegTimer();
         if (rc != 0)
             m_errors->SendError(2201, text::format("OnTimer: failure in RunAutoRegTimer. ret=[%d]", rc));
         return true;
     }
     default:
-        if (id >= timer::BlinkFirst && id <= timer::BlinkLast)
+        if (id >= base::timer::BlinkFirst && id <= base::timer::BlinkLast)
             return m_status->onTimer(id);
         // Timer 3 (still shots) belongs to the recording controller.
         return false;

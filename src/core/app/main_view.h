@@ -2,11 +2,11 @@
 
 #include "agent/agent_session.h"
 #include "agent/ports.h"
-#include "app/config.h"
-#include "app/ports.h"
-#include "app/seams.h"
-#include "app/settings_backend.h"
-#include "app/settings_store.h"
+#include "base/config.h"
+#include "base/seams.h"
+#include "base/settings_backend.h"
+#include "base/settings_store.h"
+#include "base/timer_port.h"
 #include "net/connections.h"
 #include "net/error_reporter.h"
 #include "net/error_sink.h"
@@ -22,10 +22,10 @@ namespace brimlo::app {
 
 // The screen and platform the view works through; all must outlive it.
 struct MainViewPorts {
-    SettingsBackend& settings;
-    AutoStartPort& autoStart;
-    SettingsViewPort& settingsView;
-    TimerPort& timers;
+    base::SettingsBackend& settings;
+    base::AutoStartPort& autoStart;
+    base::SettingsViewPort& settingsView;
+    base::TimerPort& timers;
     ui::StatusLabelPort& statusLabel;
     ui::SoundPort& sound;
     agent::LoginPanelPort& loginPanel;
@@ -33,7 +33,7 @@ struct MainViewPorts {
     agent::TabButtonsPort& buttons;
     agent::PagePort& pages;
     agent::ErrorDialogPort& errorDialog;
-    agent::ProgramPort& program;
+    base::ProgramPort& program;
     agent::LayoutPort& layout;
 };
 
@@ -72,16 +72,16 @@ public:
 
     // Later subsystems install their implementations; null restores the
     // do-nothing default.
-    void setTradeSeam(TradeSeam* seam);
-    void setRecordingSeam(RecordingSeam* seam);
-    void setHookSeam(HookSeam* seam);
-    void setMarketSeam(MarketSeam* seam);
-    void setMessageSeam(MessageSeam* seam);
+    void setTradeSeam(base::TradeSeam* seam);
+    void setRecordingSeam(base::RecordingSeam* seam);
+    void setHookSeam(base::HookSeam* seam);
+    void setMarketSeam(base::MarketSeam* seam);
+    void setMessageSeam(base::MessageSeam* seam);
 
     agent::ViewFlags& flags() { return m_flags; }
     bool& cycleComplete() { return m_io->cycleComplete(); }
-    Config& config() { return m_config; }
-    SettingsStore& settings() { return *m_settings; }
+    base::Config& config() { return m_config; }
+    base::SettingsStore& settings() { return *m_settings; }
     net::Connections& connections() { return *m_connections; }
     net::MessageIo& io() { return *m_io; }
     net::ErrorSink& errors() { return *m_errors; }
@@ -94,15 +94,15 @@ public:
 private:
     MainViewPorts m_ports;
     std::string m_programDir;
-    Config m_config;
+    base::Config m_config;
     agent::ViewFlags m_flags;
-    TradeSeam m_defaultTrade;
-    RecordingSeam m_defaultRecording;
-    HookSeam m_defaultHook;
-    MarketSeam m_defaultMarket;
-    MessageSeam m_defaultMessage;
+    base::TradeSeam m_defaultTrade;
+    base::RecordingSeam m_defaultRecording;
+    base::HookSeam m_defaultHook;
+    base::MarketSeam m_defaultMarket;
+    base::MessageSeam m_defaultMessage;
     agent::Seams m_seams;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<base::SettingsStore> m_settings;
     std::unique_ptr<net::Connections> m_connections;
     std::unique_ptr<net::ErrorReporter> m_reporter;
     net::ErrorSink* m_errors = nullptr;

@@ -2,16 +2,16 @@
 
 namespace brimlo::net {
 
-Connections::Connections(const app::Config& config, Timeouts timeouts) : m_config(config), m_timeouts(timeouts) {}
+Connections::Connections(const base::Config& config, Timeouts timeouts) : m_config(config), m_timeouts(timeouts) {}
 
-void Connections::target(const app::AddressList& list, int index, int configuredPort, int defaultPort,
+void Connections::target(const base::AddressList& list, int index, int configuredPort, int defaultPort,
                          const char*& address, int& port) const {
-    const app::Address* entry = (index >= 0 && index < app::kMaxAddresses) ? &list.entries[index] : nullptr;
+    const base::Address* entry = (index >= 0 && index < base::kMaxAddresses) ? &list.entries[index] : nullptr;
     if (entry && entry->size() > 6) {
         address = entry->c_str();
         port = configuredPort;
     } else {
-        address = app::builtinServerAddress();
+        address = base::builtinServerAddress();
         port = defaultPort;
     }
 }

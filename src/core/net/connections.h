@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/config.h"
+#include "base/config.h"
 #include "net/socket.h"
 
 #include <functional>
@@ -15,7 +15,7 @@ inline constexpr int kBusiness = 3;
 // the exchange in progress and the list entries that answered last.
 class Connections {
 public:
-    explicit Connections(const app::Config& config, Timeouts timeouts = {});
+    explicit Connections(const base::Config& config, Timeouts timeouts = {});
 
     int ConnectServer(int kind, int index);
     int ConnectBusinessServer(int& socket, int index);
@@ -39,16 +39,16 @@ public:
     std::function<void(int kind, int index)> onAttempt;
 
     Timeouts& timeouts() { return m_timeouts; }
-    const app::Config& config() const { return m_config; }
+    const base::Config& config() const { return m_config; }
 
 private:
     // The entry's address and port, or the built-in address and the default
     // port when the entry is 6 characters or shorter.
-    void target(const app::AddressList& list, int index, int configuredPort, int defaultPort, const char*& address,
+    void target(const base::AddressList& list, int index, int configuredPort, int defaultPort, const char*& address,
                 int& port) const;
     template <typename Attempt> int retry(int& remembered, int count, bool remember, Attempt attempt);
 
-    const app::Config& m_config;
+    const base::Config& m_config;
     Timeouts m_timeouts;
 };
 

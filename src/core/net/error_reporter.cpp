@@ -1,6 +1,6 @@
 #include "net/error_reporter.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "net/error_catalogue.h"
 #include "net/message_io.h"
 #include "text/cp949.h"
@@ -27,7 +27,7 @@ int ErrorReporter::SendError(int code, std::string_view cp949Text) {
     if (m_sending)
         return 6000;
     m_sending = true;
-    std::string date = m_clock ? m_clock() : app::nowStamp14();
+    std::string date = m_clock ? m_clock() : base::nowStamp14();
     std::string user = m_userId ? m_userId() : std::string();
     std::string head = "<UserID>" + user + "<Code>" + std::to_string(code) + "<ErrorDate>" + date + "<Desc>";
     // The frame holds 4086 body bytes; a long description (a whole received

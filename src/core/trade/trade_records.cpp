@@ -1,6 +1,6 @@
 #include "trade/trade_records.h"
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "net/message_io.h"
 #include "net/tag_value_reader.h"
 #include "text/cp949.h"
@@ -50,11 +50,11 @@ int countMismatch(net::ErrorSink& errors, int count, std::string_view lastTag) {
 
 } // namespace
 
-TradeRecords::TradeRecords(TradeTables& tables, net::ErrorSink& errors, app::MessageSeam& messages,
+TradeRecords::TradeRecords(TradeTables& tables, net::ErrorSink& errors, base::MessageSeam& messages,
                            std::function<std::string()> now14)
     : m_tables(tables), m_errors(errors), m_messages(messages), m_now14(std::move(now14)) {
     if (!m_now14)
-        m_now14 = [] { return app::nowStamp14(); };
+        m_now14 = [] { return base::nowStamp14(); };
 }
 
 int TradeRecords::ResConcernSellBuyProc(int type, int kind, std::string_view body) {

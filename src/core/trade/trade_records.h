@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/seams.h"
+#include "base/seams.h"
 #include "net/error_sink.h"
 #include "trade/trade_record.h"
 #include "trade/trade_tables.h"
@@ -25,7 +25,7 @@ const net::TagValueLayout& tradeRecordLayout();
 // tables, concern items announced and kept as messages.
 class TradeRecords {
 public:
-    TradeRecords(TradeTables& tables, net::ErrorSink& errors, app::MessageSeam& messages,
+    TradeRecords(TradeTables& tables, net::ErrorSink& errors, base::MessageSeam& messages,
                  std::function<std::string()> now14 = {});
 
     // (type, kind) is (1, 0) for concern items, (2, 1..3) for sell steps and
@@ -40,7 +40,7 @@ public:
 private:
     TradeTables& m_tables;
     net::ErrorSink& m_errors;
-    app::MessageSeam& m_messages;
+    base::MessageSeam& m_messages;
     std::function<std::string()> m_now14;
     TradeRecord m_record;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/seams.h"
+#include "base/seams.h"
 #include "net/error_sink.h"
 #include "trade/trade_tables.h"
 #include "trade/trade_tree_port.h"
@@ -35,7 +35,7 @@ int panelAfterLogin(std::string_view presence);
 // The trade trees: reconciles the incoming tables with the shown ones at the
 // end of each cycle and answers the questions the actions ask of the
 // selection.
-class TradeTrees : public app::TradeSeam {
+class TradeTrees : public base::TradeSeam {
 public:
     TradeTrees(TradeTables& tables, TradeTreePort& port, net::ErrorSink& errors, RecordSelectionPort& recording,
                ShowStatusFn showStatus, std::function<int()> currentPanel);

@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 namespace brimlo::ui {
 
-AutoUpdate::AutoUpdate(app::Config& config, app::SettingsStore& settings, agent::ProgramPort& program,
+AutoUpdate::AutoUpdate(base::Config& config, base::SettingsStore& settings, base::ProgramPort& program,
                        std::string programDir, std::function<void(int)> wait)
     : m_config(config), m_settings(settings), m_program(program), m_programDir(std::move(programDir)),
       m_wait(std::move(wait)) {}
@@ -69,11 +69,11 @@ void AutoUpdate::FinishUpdate() {
         return;
     // 1. The updater may have come with a different server; start from the
     //    built-in one, the first cycle configures the rest.
-    m_config.agent.entries[0] = app::builtinServerAddress();
+    m_config.agent.entries[0] = base::builtinServerAddress();
     if (m_config.agent.count < 1)
         m_config.agent.count = 1;
     m_config.agentPort = 9290;
-    m_settings.SaveSetting("Agent0 IP", app::builtinServerAddress());
+    m_settings.SaveSetting("Agent0 IP", base::builtinServerAddress());
     m_settings.SaveSetting("Agent Port", 9290);
     // 2. Marked done before the moves so that a crash among them never
     //    repeats the hand-over.

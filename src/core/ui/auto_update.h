@@ -1,8 +1,8 @@
 #pragma once
 
-#include "agent/ports.h"
-#include "app/config.h"
-#include "app/settings_store.h"
+#include "base/config.h"
+#include "base/program_port.h"
+#include "base/settings_store.h"
 
 #include <functional>
 #include <string>
@@ -24,7 +24,7 @@ class AutoUpdate {
 public:
     // `programDir` ends in a path separator. `wait` sleeps the given
     // milliseconds (tests pass one that only records).
-    AutoUpdate(app::Config& config, app::SettingsStore& settings, agent::ProgramPort& program, std::string programDir,
+    AutoUpdate(base::Config& config, base::SettingsStore& settings, base::ProgramPort& program, std::string programDir,
                std::function<void(int ms)> wait = {});
 
     // Marks the update as pending and starts the updater. 0 when it was
@@ -40,9 +40,9 @@ public:
 private:
     void moveMatching(const char* extension, const char* folder);
 
-    app::Config& m_config;
-    app::SettingsStore& m_settings;
-    agent::ProgramPort& m_program;
+    base::Config& m_config;
+    base::SettingsStore& m_settings;
+    base::ProgramPort& m_program;
     std::string m_programDir;
     std::function<void(int)> m_wait;
 };

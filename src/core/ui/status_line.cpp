@@ -118,14 +118,14 @@ const char* soundFile(int id) {
     }
 }
 
-StatusLine::StatusLine(const app::Config& config, std::string programDir, app::TimerPort& timers,
+StatusLine::StatusLine(const base::Config& config, std::string programDir, base::TimerPort& timers,
                        StatusLabelPort& label, SoundPort& sound)
     : m_config(config), m_programDir(std::move(programDir)), m_timers(timers), m_label(label), m_sound(sound) {}
 
 int StatusLine::timerOfKind(int kind) {
     if (kind >= 1 && kind <= 6)
-        return app::timer::BlinkFirst + kind - 1;
-    return app::timer::BlinkFirst;
+        return base::timer::BlinkFirst + kind - 1;
+    return base::timer::BlinkFirst;
 }
 
 Rgb StatusLine::colourOf(int kind, int blinkCount) {
@@ -158,7 +158,7 @@ int StatusLine::PlayStatusSound(int soundId) {
 
 int StatusLine::ShowStatus(int kind, int soundId, const std::string& text) {
     int played = 0;
-    if (m_config.sound == app::kOn && soundId != 0)
+    if (m_config.sound == base::kOn && soundId != 0)
         played = PlayStatusSound(soundId);
     if (kind == 0)
         return played;
@@ -188,7 +188,7 @@ void StatusLine::StopStatusBlink(int kind) {
 }
 
 bool StatusLine::onTimer(int id) {
-    if (id < app::timer::BlinkFirst || id > app::timer::BlinkLast)
+    if (id < base::timer::BlinkFirst || id > base::timer::BlinkLast)
         return false;
     if (m_blinkCount < 9) {
         ShowStatus(id - 3, 0, "");

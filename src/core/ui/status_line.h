@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/config.h"
-#include "app/ports.h"
+#include "base/config.h"
+#include "base/timer_port.h"
 
 #include <string>
 
@@ -37,7 +37,7 @@ const char* soundFile(int soundId);
 
 class StatusLine {
 public:
-    StatusLine(const app::Config& config, std::string programDir, app::TimerPort& timers, StatusLabelPort& label,
+    StatusLine(const base::Config& config, std::string programDir, base::TimerPort& timers, StatusLabelPort& label,
                SoundPort& sound);
 
     // Short feedback: a sound (when enabled) and a blinking text. `text` is
@@ -55,9 +55,9 @@ public:
     static Rgb colourOf(int kind, int blinkCount);
 
 private:
-    const app::Config& m_config;
+    const base::Config& m_config;
     std::string m_programDir;
-    app::TimerPort& m_timers;
+    base::TimerPort& m_timers;
     StatusLabelPort& m_label;
     SoundPort& m_sound;
     int m_blinkCount = 0;

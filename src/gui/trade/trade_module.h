@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/seams.h"
+#include "base/seams.h"
 #include "trade/trade_menu.h"
 #include "trade/trade_records.h"
 #include "trade/trade_tables.h"
@@ -44,15 +44,15 @@ public:
     }
 
     // Later subsystems plug in here; null restores doing nothing.
-    void setMessageSeam(app::MessageSeam* seam) { m_messages.target = seam; }
+    void setMessageSeam(base::MessageSeam* seam) { m_messages.target = seam; }
     void setRecordSelectionPort(trade::RecordSelectionPort* port) { m_recording.target = port; }
     void setMenuSeam(trade::TradeMenuSeam* seam) { m_menuSeam = seam ? seam : &m_defaultMenu; }
 
 private:
     void ensureTrees();
 
-    struct ForwardMessages : app::MessageSeam {
-        app::MessageSeam* target = nullptr;
+    struct ForwardMessages : base::MessageSeam {
+        base::MessageSeam* target = nullptr;
         void AnnounceArrival(const std::string& text, int kind) override {
             if (target)
                 target->AnnounceArrival(text, kind);

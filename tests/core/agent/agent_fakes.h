@@ -2,7 +2,7 @@
 
 #include "agent/ports.h"
 #include "app/main_view.h"
-#include "app/seams.h"
+#include "base/seams.h"
 #include "support/fake_server.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -68,7 +68,7 @@ public:
     std::vector<std::pair<int, std::string>> shown;
 };
 
-class FakeProgram : public agent::ProgramPort {
+class FakeProgram : public base::ProgramPort {
 public:
     void exitProcess(int code) override { exits.push_back(code); }
     bool startProgram(const std::string& path, const std::string& dir) override {
@@ -88,7 +88,7 @@ public:
     int closed = 0;
 };
 
-class FakeTradeSeam : public app::TradeSeam {
+class FakeTradeSeam : public base::TradeSeam {
 public:
     int BuildTradeTrees() override {
         ++built;
@@ -104,7 +104,7 @@ public:
     int built = 0, updated = 0, cleared = 0;
 };
 
-class FakeRecordingSeam : public app::RecordingSeam {
+class FakeRecordingSeam : public base::RecordingSeam {
 public:
     bool recordingExists() override { return exists; }
     void cancelRecording() override {
@@ -116,7 +116,7 @@ public:
     int cancelled = 0, resets = 0;
 };
 
-class FakeHookSeam : public app::HookSeam {
+class FakeHookSeam : public base::HookSeam {
 public:
     int HookStart() override {
         calls.push_back("start");
@@ -127,7 +127,7 @@ public:
     int startResult = 0;
 };
 
-class FakeMarketSeam : public app::MarketSeam {
+class FakeMarketSeam : public base::MarketSeam {
 public:
     int LoadGameLists() override {
         ++loaded;
@@ -146,7 +146,7 @@ public:
 struct ViewHarness {
     FakeServer server;
     TempDir dir;
-    app::MemorySettingsBackend backend;
+    base::MemorySettingsBackend backend;
     FakeAutoStart autoStart;
     FakeSettingsView settingsView;
     FakeTimers timers;

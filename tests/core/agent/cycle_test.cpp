@@ -46,7 +46,7 @@ TEST(Cycle, NewConfigurationIsStoredInOrder) {
     login(h);
     h.server.next(test::replyWith(wireFrame(0x24, newConf(h.server.port(), "40")) + wireFrame(0x5F, "<EndOK>")));
     EXPECT_EQ(h.view->ReqCycle(), 0);
-    const app::Config& c = h.view->config();
+    const base::Config& c = h.view->config();
     EXPECT_EQ(c.agent.count, 2);
     EXPECT_EQ(c.evidence.count, 1);
     EXPECT_EQ(c.update.count, 1);

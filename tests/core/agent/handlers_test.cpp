@@ -62,7 +62,7 @@ TEST(Handlers, BadInputIsRefusedCleanly) {
     for (const auto& c : cases) {
         test::ViewHarness h;
         h.view->flags().loggedIn = true;
-        app::Config before = h.view->config();
+        base::Config before = h.view->config();
         EXPECT_EQ((h.view->session().*c.handler)(c.body), c.code) << c.what;
         EXPECT_EQ(!h.errors.reports.empty(), c.reported) << c.what;
         if (!h.errors.reports.empty()) {
@@ -135,7 +135,7 @@ TEST(Handlers, NewServiceExpenseIsStoredInOrder) {
               0);
     EXPECT_EQ(h.backend.writeLog(),
               (std::vector<std::string>{"Service Expense Date", "M1", "M2", "S1", "S2", "Tab", "Icon"}));
-    const app::Config& c = h.view->config();
+    const base::Config& c = h.view->config();
     EXPECT_EQ(c.serviceExpenseDate, "20240601000000");
     EXPECT_EQ((std::vector<int>{c.m1, c.m2, c.s1, c.s2, c.tab, c.icon}),
               (std::vector<int>{100, 200, 300, 400, 500, 600}));
@@ -187,9 +187,9 @@ TEST(AutoUpdate, FinishUpdateMovesResourcesAndSwapsTheUpdater) {
     EXPECT_EQ(h.dir.read("AutoUpdate"), "new updater");
     EXPECT_FALSE(std::filesystem::exists(h.dir / "Auto"));
     EXPECT_EQ(h.waits, (std::vector<int>{1000, 1000}));
-    EXPECT_EQ(h.view->config().agent.entries[0], app::builtinServerAddress());
+    EXPECT_EQ(h.view->config().agent.entries[0], base::builtinServerAddress());
     EXPECT_EQ(h.view->config().agentPort, 9290);
-    EXPECT_EQ(h.backend.readText("Agent0 IP"), app::builtinServerAddress());
+    EXPECT_EQ(h.backend.readText("Agent0 IP"), base::builtinServerAddress());
     EXPECT_EQ(h.backend.readInt("Agent Port"), 9290);
     EXPECT_EQ(h.backend.readInt("New App Download"), 9);
 

@@ -18,7 +18,7 @@ namespace {
 
 // Entries on other loopback addresses: 127.0.0.2 answers, 127.0.0.3 refuses.
 struct Lists {
-    app::Config config;
+    base::Config config;
     net::Connections connections{config, net::Timeouts{1000, 500}};
     std::vector<int> attempts;
 
@@ -95,7 +95,7 @@ TEST(Connections, ConnectCountZeroMakesNoAttempt) {
 }
 
 TEST(Connections, ShortEntriesGoToTheBuiltInAddressOnTheDefaultPort) {
-    app::Config config;
+    base::Config config;
     config.agent.count = 1;
     config.agent.entries[0] = "1.2.3"; // six characters or fewer
     config.agentPort = 1;              // would be refused if it were used
@@ -126,7 +126,7 @@ TEST(Connections, SilentServerTimesOutInsteadOfHanging) {
     for (int i = 0; i < 4; ++i)
         fillers.push_back(net::OpenTcpConnection("127.0.0.1", port, net::Timeouts{100, 0}));
 
-    app::Config config;
+    base::Config config;
     config.agent.count = 1;
     config.agent.entries[0] = "127.0.0.1";
     config.agentPort = port;
@@ -141,7 +141,7 @@ TEST(Connections, SilentServerTimesOutInsteadOfHanging) {
 
 namespace {
 struct Reporter {
-    app::Config config;
+    base::Config config;
     net::Connections connections{config, net::Timeouts{1000, 500}};
     std::string user = "kim";
     net::ErrorReporter reporter{connections, [this] { return user; }, [] { return std::string("20261212093000"); }};

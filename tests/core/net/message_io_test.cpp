@@ -13,7 +13,7 @@ namespace {
 
 // A main view's worth of connection state pointed at one fake server.
 struct Client {
-    app::Config config;
+    base::Config config;
     test::RecordingErrorSink errors;
     net::Connections connections{config, net::Timeouts{1000, 300}};
     net::MessageIo io{connections, errors};
@@ -302,7 +302,7 @@ TEST(Send, OversizedBodyIsRefusedNotCut) {
 }
 
 TEST(Send, WithoutAConnectionIsASocketError) {
-    app::Config config;
+    base::Config config;
     test::RecordingErrorSink errors;
     net::Connections connections(config);
     net::MessageIo io(connections, errors);

@@ -29,7 +29,7 @@ TEST(TradeDispatch, CycleFramesFillTablesAndTreesAndNameTheKindOnFailure) {
     bytes += test::wireFrame(0x5F, "<EndOK>");
     server.next(test::replyWith(bytes));
 
-    app::Config config;
+    base::Config config;
     config.agent.entries[0] = "127.0.0.1";
     config.agent.count = 1;
     config.agentPort = server.port();
@@ -37,7 +37,7 @@ TEST(TradeDispatch, CycleFramesFillTablesAndTreesAndNameTheKindOnFailure) {
     test::RecordingErrorSink errors;
     net::MessageIo io(connections, errors);
     trade::TradeTables tables;
-    app::MessageSeam messages;
+    base::MessageSeam messages;
     trade::TradeRecords records(tables, errors, messages);
     trade::registerTradeRecordHandlers(io.agentHandlers(), records);
     io.agentHandlers().set(0x5F, "ResEndCycleProc", [](std::string_view) { return 0; });
@@ -86,12 +86,12 @@ TEST(TradeDispatch, CycleFramesFillTablesAndTreesAndNameTheKindOnFailure) {
 }
 
 TEST(TradeDispatch, EveryKindIsRegisteredUnderItsName) {
-    app::Config config;
+    base::Config config;
     net::Connections connections(config);
     test::RecordingErrorSink errors;
     net::MessageIo io(connections, errors);
     trade::TradeTables tables;
-    app::MessageSeam messages;
+    base::MessageSeam messages;
     trade::TradeRecords records(tables, errors, messages);
     trade::registerTradeRecordHandlers(io.agentHandlers(), records);
     const std::pair<int, const char*> kinds[] = {

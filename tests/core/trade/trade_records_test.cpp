@@ -11,7 +11,7 @@ using namespace brimlo;
 
 namespace {
 
-struct RecordingMessages : app::MessageSeam {
+struct RecordingMessages : base::MessageSeam {
     void AnnounceArrival(const std::string& text, int kind) override { announced.push_back({kind, text}); }
     void storeMessage(int code, const std::string& date, const std::string& text) override {
         stored.push_back({code, date + "|" + text});

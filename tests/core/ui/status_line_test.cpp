@@ -7,12 +7,12 @@ using namespace brimlo;
 
 namespace {
 struct Fixture {
-    app::Config config;
+    base::Config config;
     test::FakeTimers timers;
     test::FakeLabel label;
     test::FakeSound sound;
     ui::StatusLine status{config, "/opt/brimlo/", timers, label, sound};
-    Fixture() { config.sound = app::kOn; }
+    Fixture() { config.sound = base::kOn; }
     // Fires ticks of whatever blink timer runs, as the window's timer table would.
     int runBlink() {
         int ticks = 0;
@@ -69,7 +69,7 @@ TEST(StatusLine, KindZeroOnlyPlaysAndLeavesTheLabel) {
 
 TEST(StatusLine, SoundOffStillBlinksAndIdsWithoutFilePlayNothing) {
     Fixture f;
-    f.config.sound = app::kOff;
+    f.config.sound = base::kOff;
     EXPECT_EQ(f.status.ShowStatus(0, 104, ""), 0);
     f.status.ShowStatus(6, 301, "결제확인");
     EXPECT_TRUE(f.sound.played.empty());

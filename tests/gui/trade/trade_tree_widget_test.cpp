@@ -116,12 +116,12 @@ protected:
     }
 
     test::FakeServer server;
-    app::Config config;
+    base::Config config;
     net::Connections connections;
     test::RecordingErrorSink errors;
     net::MessageIo io;
     trade::TradeTables tables;
-    app::MessageSeam messages;
+    base::MessageSeam messages;
     trade::TradeRecords records{tables, errors, messages};
     gui::TradeTreeWidget selling{trade::kSellingTree, QStringLiteral(BRIMLO_TEST_ASSETS_DIR)};
     gui::TradeTreeWidget buying{trade::kBuyingTree, QStringLiteral(BRIMLO_TEST_ASSETS_DIR)};

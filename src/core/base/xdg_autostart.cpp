@@ -1,10 +1,10 @@
-#include "app/xdg_autostart.h"
+#include "base/xdg_autostart.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 XdgAutoStart::XdgAutoStart(std::filesystem::path autostartDir, std::filesystem::path programPath)
     : m_dir(std::move(autostartDir)), m_program(std::move(programPath)) {}
@@ -62,4 +62,4 @@ void XdgAutoStart::setAutoStart(bool on) {
         std::filesystem::remove(tmp, ec);
 }
 
-} // namespace brimlo::app
+} // namespace brimlo::base

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 // On/off settings keep three states so that "never stored" stays visible.
 inline constexpr int kOn = 1;
@@ -68,4 +68,4 @@ struct SettingsDialogCopies {
 // them (set by the build, see BRIMLO_DEFAULT_SERVER_ADDRESS).
 const char* builtinServerAddress();
 
-} // namespace brimlo::app
+} // namespace brimlo::base

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 // Hooks that later subsystems fill. Each is named after the operation it
 // stands for; the defaults do nothing visible and report success or
@@ -73,4 +73,4 @@ public:
     virtual void clearMessages() {}
 };
 
-} // namespace brimlo::app
+} // namespace brimlo::base

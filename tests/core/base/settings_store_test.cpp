@@ -1,31 +1,31 @@
-#include "app/settings_store.h"
-#include "app/xdg_autostart.h"
+#include "base/settings_store.h"
+#include "base/xdg_autostart.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 using namespace brimlo;
-using Kind = app::MemorySettingsBackend::Value::Kind;
+using Kind = base::MemorySettingsBackend::Value::Kind;
 
 namespace {
 
 struct Fixture {
-    app::MemorySettingsBackend backend;
-    app::Config config;
+    base::MemorySettingsBackend backend;
+    base::Config config;
     test::FakeAutoStart autoStart;
     test::FakeSettingsView view;
-    app::SettingsStore store{backend, config, autoStart, view};
+    base::SettingsStore store{backend, config, autoStart, view};
 };
 
-app::MemorySettingsBackend::Value intValue(int v) {
-    app::MemorySettingsBackend::Value x;
+base::MemorySettingsBackend::Value intValue(int v) {
+    base::MemorySettingsBackend::Value x;
     x.kind = Kind::Int;
     x.i = v;
     return x;
 }
-app::MemorySettingsBackend::Value textValue(std::string s) {
-    app::MemorySettingsBackend::Value x;
+base::MemorySettingsBackend::Value textValue(std::string s) {
+    base::MemorySettingsBackend::Value x;
     x.kind = Kind::Text;
     x.s = std::move(s);
     return x;
@@ -36,7 +36,7 @@ app::MemorySettingsBackend::Value textValue(std::string s) {
 TEST(SettingsStore, FreshProfileHoldsExactlyTheDefaults) {
     Fixture f;
     f.store.LoadSettings();
-    std::map<std::string, app::MemorySettingsBackend::Value, std::less<>> expected = {
+    std::map<std::string, base::MemorySettingsBackend::Value, std::less<>> expected = {
         {"Save Run", intValue(1)},
         {"First Start", intValue(1)},
         {"New App Download", intValue(9)},
@@ -166,7 +166,7 @@ TEST(SettingsStore, ApplySettingsDialogWritesOnlyChangesInOrder) {
 
 TEST(SettingsStore, WindowPlacementRoundTripsAs44Bytes) {
     Fixture f;
-    app::WindowPlacement p;
+    base::WindowPlacement p;
     p.left = 10;
     p.top = 20;
     p.right = 400;
@@ -186,12 +186,12 @@ TEST(SettingsStore, WindowPlacementRoundTripsAs44Bytes) {
 
 TEST(XdgAutoStart, SwitchedOffInDialogStaysOffAcrossStarts) {
     test::TempDir dir;
-    app::XdgAutoStart autostart(dir.path() / "autostart", "/opt/brimlo dir/brimlo");
-    app::MemorySettingsBackend backend;
+    base::XdgAutoStart autostart(dir.path() / "autostart", "/opt/brimlo dir/brimlo");
+    base::MemorySettingsBackend backend;
     test::FakeSettingsView view;
     {
-        app::Config config;
-        app::SettingsStore store(backend, config, autostart, view);
+        base::Config config;
+        base::SettingsStore store(backend, config, autostart, view);
         store.LoadSettings();
         ASSERT_TRUE(std::filesystem::exists(autostart.entryPath()));
         EXPECT_NE(dir.read("autostart/Brimlo.desktop").find("Exec=\"/opt/brimlo dir/brimlo\""), std::string::npos);
@@ -199,8 +199,8 @@ TEST(XdgAutoStart, SwitchedOffInDialogStaysOffAcrossStarts) {
         store.ApplySettingsDialog();
         EXPECT_FALSE(std::filesystem::exists(autostart.entryPath()));
     }
-    app::Config config;
-    app::SettingsStore store(backend, config, autostart, view);
+    base::Config config;
+    base::SettingsStore store(backend, config, autostart, view);
     store.LoadSettings();
     EXPECT_FALSE(std::filesystem::exists(autostart.entryPath()));
     EXPECT_EQ(config.windowsAutoStart, 9);

@@ -1,6 +1,6 @@
-#include "app/settings_backend.h"
+#include "base/settings_backend.h"
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 std::optional<int> MemorySettingsBackend::readInt(std::string_view name) {
     auto it = m_values.find(name);
@@ -50,4 +50,4 @@ bool MemorySettingsBackend::writeBinary(std::string_view name, const std::vector
     return true;
 }
 
-} // namespace brimlo::app
+} // namespace brimlo::base

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/config.h"
-#include "app/settings_backend.h"
+#include "base/config.h"
+#include "base/settings_backend.h"
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 // Creates or removes the "start with the desktop session" entry.
 class AutoStartPort {
@@ -100,4 +100,4 @@ private:
     bool m_clearPasswordPending = false;
 };
 
-} // namespace brimlo::app
+} // namespace brimlo::base

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 // The main window's timer table. Ids are the ones the core names (0 cycle,
 // 1 wait page, 2 login retry, 3 still shot, 4-9 status blink, 10 auto
@@ -22,4 +22,4 @@ inline constexpr int BlinkLast = 9;
 inline constexpr int AutoReg = 10;
 } // namespace timer
 
-} // namespace brimlo::app
+} // namespace brimlo::base

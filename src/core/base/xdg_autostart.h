@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 
 #include <filesystem>
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 // Start with the desktop session: an XDG autostart entry named Brimlo.desktop
 // whose Exec is the running program. Failures are ignored, as a missing
@@ -23,4 +23,4 @@ private:
     std::filesystem::path m_program;
 };
 
-} // namespace brimlo::app
+} // namespace brimlo::base

@@ -1,8 +1,8 @@
-#include "app/settings_store.h"
+#include "base/settings_store.h"
 
 #include "text/cp949.h"
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 #ifndef BRIMLO_DEFAULT_SERVER_ADDRESS
 #define BRIMLO_DEFAULT_SERVER_ADDRESS "127.0.0.1"
@@ -310,4 +310,4 @@ std::optional<WindowPlacement> SettingsStore::RestoreWindowPlacement() {
     return WindowPlacement::decode(*bytes);
 }
 
-} // namespace brimlo::app
+} // namespace brimlo::base

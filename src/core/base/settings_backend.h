@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 // The per-user "Settings" section. Texts are CP949 bytes like every other
 // text the core keeps; a backend that stores UTF-8 converts at its edge.
@@ -51,4 +51,4 @@ private:
     std::vector<std::string> m_writeLog;
 };
 
-} // namespace brimlo::app
+} // namespace brimlo::base

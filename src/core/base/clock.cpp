@@ -1,9 +1,9 @@
-#include "app/clock.h"
+#include "base/clock.h"
 
 #include <cstdio>
 #include <ctime>
 
-namespace brimlo::app {
+namespace brimlo::base {
 
 std::string nowStamp14() {
     std::time_t t = std::time(nullptr);
@@ -15,4 +15,4 @@ std::string nowStamp14() {
     return buf;
 }
 
-} // namespace brimlo::app
+} // namespace brimlo::base
