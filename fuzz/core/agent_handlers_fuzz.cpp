@@ -13,6 +13,7 @@ namespace {
 struct Inert : base::AutoStartPort,
                base::SettingsViewPort,
                base::TimerPort,
+               base::PostPort,
                ui::StatusLabelPort,
                ui::SoundPort,
                agent::LoginPanelPort,
@@ -33,7 +34,9 @@ struct Inert : base::AutoStartPort,
     void setTextColor(ui::Rgb) override {}
     void setText(const std::string& t) override { sink += t.size(); }
     void setWhiteBackground() override {}
-    void setGeometry(int, int, int, int) override {}
+    void placeLabel(int, int, int, int) override {}
+    // Deferred work never runs: each input starts from a fresh view.
+    void post(std::function<void()>) override {}
     void clientSize(int& w, int& h) override { w = 400, h = 500; }
     int play(const std::string&) override { return 1; }
     std::string idText() override { return "kim"; }
@@ -83,8 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static base::MemorySettingsBackend backend;
     static fuzz::NullErrorSink errors;
     static std::unique_ptr<app::MainView> view = [] {
-        app::MainViewPorts ports{backend, inert, inert, inert, inert, inert, inert,
-                                 inert,   inert, inert, inert, inert, inert};
+        app::MainViewPorts ports{.settings = backend,
+                                 .autoStart = inert,
+                                 .settingsView = inert,
+                                 .timers = inert,
+                                 .post = inert,
+                                 .statusLabel = inert,
+                                 .sound = inert,
+                                 .loginPanel = inert,
+                                 .memberLabels = inert,
+                                 .buttons = inert,
+                                 .pages = inert,
+                                 .errorDialog = inert,
+                                 .program = inert,
+                                 .layout = inert};
         app::MainViewOptions options;
         options.programDir = "/nonexistent/brimlo-fuzz/";
         options.errorSink = &errors;

@@ -51,6 +51,10 @@ QIcon programIcon(const QString& programDir) {
         [path] { return !QFile::exists(path(32)) && !QFile::exists(path(64)) && !QFile::exists(path(128)); });
 }
 
+void QueuedPost::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+}
+
 MainWindow::MainWindow(WindowOptions options, QWidget* parent) : QMainWindow(parent), m_options(std::move(options)) {
     Q_ASSERT(m_options.settings);
     m_timers = new TimerTable(this);
@@ -70,9 +74,20 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent) : QMainWindow(par
         m_options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_options.programPath;
     m_autoStart = std::make_unique<base::XdgAutoStart>(autostartDir, programPath.toStdString());
 
-    app::MainViewPorts ports{*m_options.settings, *m_autoStart,  *m_viewWidget, *m_timers,     *m_viewWidget,
-                             *m_sounds,           *m_viewWidget, *m_viewWidget, *m_viewWidget, *m_viewWidget,
-                             *m_viewWidget,       *this,         *m_viewWidget};
+    app::MainViewPorts ports{.settings = *m_options.settings,
+                             .autoStart = *m_autoStart,
+                             .settingsView = *m_viewWidget,
+                             .timers = *m_timers,
+                             .post = m_posted,
+                             .statusLabel = *m_viewWidget,
+                             .sound = *m_sounds,
+                             .loginPanel = *m_viewWidget,
+                             .memberLabels = *m_viewWidget,
+                             .buttons = *m_viewWidget,
+                             .pages = *m_viewWidget,
+                             .errorDialog = *m_viewWidget,
+                             .program = *this,
+                             .layout = *m_viewWidget};
     app::MainViewOptions viewOptions;
     viewOptions.programDir = m_options.programDir.toStdString();
     viewOptions.timeouts = m_options.timeouts;

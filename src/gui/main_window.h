@@ -42,6 +42,16 @@ struct WindowOptions {
 
 // The frame: icon, title, size rules, placement, the notification area, and
 // the main view with its timer table.
+// Work for later on the window's thread, through its event queue.
+class QueuedPost : public base::PostPort {
+public:
+    explicit QueuedPost(QObject* context) : m_context(context) {}
+    void post(std::function<void()> work) override;
+
+private:
+    QObject* m_context;
+};
+
 class MainWindow : public QMainWindow, public base::ProgramPort {
     Q_OBJECT
 public:
@@ -101,6 +111,7 @@ private:
     bool trayAvailable() const;
 
     WindowOptions m_options;
+    QueuedPost m_posted{this};
     TimerTable* m_timers = nullptr;
     SoundPlayer* m_sounds = nullptr;
     ViewWidget* m_viewWidget = nullptr;

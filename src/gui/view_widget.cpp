@@ -506,7 +506,7 @@ void ViewWidget::setWhiteBackground() {
     m_status->setPalette(pal);
 }
 
-void ViewWidget::setGeometry(int left, int top, int width, int height) {
+void ViewWidget::placeLabel(int left, int top, int width, int height) {
     m_statusRect = QRect(left, top, width, height);
     m_status->setGeometry(m_statusRect);
 }

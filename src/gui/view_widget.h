@@ -71,7 +71,7 @@ public:
     void setTextColor(ui::Rgb colour) override;
     void setText(const std::string& utf8) override;
     void setWhiteBackground() override;
-    void setGeometry(int left, int top, int width, int height) override;
+    void placeLabel(int left, int top, int width, int height) override;
     void clientSize(int& width, int& height) override;
     // SettingsViewPort
     void setTopMost(bool on) override;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "base/post_port.h"
 #include "base/settings_store.h"
 #include "base/timer_port.h"
 #include "net/error_sink.h"
 #include "ui/status_line.h"
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,12 +49,31 @@ public:
     std::vector<std::string> log;
 };
 
+// Posted work waits until the test runs it, as queued events wait for the
+// event loop.
+class FakePost : public base::PostPort {
+public:
+    void post(std::function<void()> work) override { queue.push_back(std::move(work)); }
+    // Runs what is queued, including what that work posts; returns how many ran.
+    int runAll() {
+        int ran = 0;
+        while (!queue.empty()) {
+            auto work = std::move(queue.front());
+            queue.pop_front();
+            work();
+            ++ran;
+        }
+        return ran;
+    }
+    std::deque<std::function<void()>> queue;
+};
+
 class FakeLabel : public ui::StatusLabelPort {
 public:
     void setTextColor(ui::Rgb c) override { colours.push_back(c); }
     void setText(const std::string& t) override { text = t; }
     void setWhiteBackground() override { white = true; }
-    void setGeometry(int l, int t, int w, int h) override { geometry = {l, t, w, h}; }
+    void placeLabel(int l, int t, int w, int h) override { geometry = {l, t, w, h}; }
     void clientSize(int& w, int& h) override {
         w = width;
         h = height;

@@ -3,6 +3,7 @@
 #include "agent/agent_session.h"
 #include "agent/ports.h"
 #include "base/config.h"
+#include "base/post_port.h"
 #include "base/seams.h"
 #include "base/settings_backend.h"
 #include "base/settings_store.h"
@@ -26,6 +27,7 @@ struct MainViewPorts {
     base::AutoStartPort& autoStart;
     base::SettingsViewPort& settingsView;
     base::TimerPort& timers;
+    base::PostPort& post;
     ui::StatusLabelPort& statusLabel;
     ui::SoundPort& sound;
     agent::LoginPanelPort& loginPanel;
@@ -65,9 +67,14 @@ public:
     // 0 when the window may close, -1 when a recording refuses it.
     int ConfirmExit();
 
-    // Commands of the login panel and the menus.
+    // Commands of the login panel and the menus. While an exchange is in
+    // progress (a modal dialog inside it lets events through) they wait and
+    // run once it has ended.
     void OnBtnlogin() { m_session->OnBtnlogin(); }
+    // 0 logged out, -1 refused because a recording exists, kDeferred when it
+    // waits for the exchange in progress.
     int Logout() { return m_session->Logout(); }
+    static constexpr int kDeferred = 1;
     int ReqCycle() { return m_session->ReqCycle(); }
 
     // Later subsystems install their implementations; null restores the

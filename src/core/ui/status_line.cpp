@@ -179,7 +179,7 @@ int StatusLine::ShowStatus(int kind, int soundId, const std::string& text) {
     }
     int w = 0, h = 0;
     m_label.clientSize(w, h);
-    m_label.setGeometry(50, h - 103, w < 362 ? w - 57 : w - 56, 17);
+    m_label.placeLabel(50, h - 103, w < 362 ? w - 57 : w - 56, 17);
     return 0;
 }
 

@@ -20,7 +20,7 @@ public:
     // UTF-8 text, already converted for the screen.
     virtual void setText(const std::string& utf8) = 0;
     virtual void setWhiteBackground() = 0;
-    virtual void setGeometry(int left, int top, int width, int height) = 0;
+    virtual void placeLabel(int left, int top, int width, int height) = 0;
     virtual void clientSize(int& width, int& height) = 0;
 };
 

@@ -150,6 +150,7 @@ struct ViewHarness {
     FakeAutoStart autoStart;
     FakeSettingsView settingsView;
     FakeTimers timers;
+    FakePost posted;
     FakeLabel statusLabel;
     FakeSound sound;
     FakeLoginPanel panel;
@@ -172,8 +173,20 @@ struct ViewHarness {
         backend.writeText("Agent0 IP", "127.0.0.1");
         backend.writeInt("Agent Port", agentPort < 0 ? server.port() : agentPort);
         backend.writeInt("Connect Count", 2);
-        app::MainViewPorts ports{backend, autoStart, settingsView, timers, statusLabel, sound, panel,
-                                 labels,  buttons,   pages,        dialog, program,     layout};
+        app::MainViewPorts ports{.settings = backend,
+                                 .autoStart = autoStart,
+                                 .settingsView = settingsView,
+                                 .timers = timers,
+                                 .post = posted,
+                                 .statusLabel = statusLabel,
+                                 .sound = sound,
+                                 .loginPanel = panel,
+                                 .memberLabels = labels,
+                                 .buttons = buttons,
+                                 .pages = pages,
+                                 .errorDialog = dialog,
+                                 .program = program,
+                                 .layout = layout};
         app::MainViewOptions options;
         options.programDir = dir.path().string() + "/";
         options.timeouts = net::Timeouts{500, 500};
