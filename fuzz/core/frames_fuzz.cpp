@@ -1,5 +1,6 @@
 // Arbitrary byte streams from a "server" through the receive-and-dispatch
 // path of all three channels, with handlers that read their bodies.
+#include "agent/agent_layouts.h"
 #include "base/config.h"
 #include "fuzz_support.h"
 #include "net/connections.h"
@@ -14,7 +15,7 @@ using namespace brimlo;
 
 namespace {
 
-const net::TagValueLayout kError("ResErrorProc", {{"UserID"}, {"Code"}, {"ErrorDate"}, {"Desc"}}, 2071);
+const net::TagValueLayout& kError = agent::errorReplyLayout();
 const net::TagValueLayout kEnd("ResEndCycleProc", {{"EndOK"}}, 2072);
 
 int readWith(const net::TagValueLayout& layout, net::ErrorSink& errors, std::string_view body) {

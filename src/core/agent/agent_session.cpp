@@ -1,5 +1,7 @@
 #include "agent/agent_session.h"
 
+#include "agent/agent_layouts.h"
+#include "base/codes.h"
 #include "net/tag_value_reader.h"
 #include "text/cp949.h"
 #include "text/price.h"
@@ -35,9 +37,10 @@ void AgentSession::registerHandlers() {
 
 // ---------------------------------------------------------------- login
 
-void AgentSession::failLogin(const std::string& cp949Report) {
-    m_d.status.ShowStatus(0, 107, kCommError);
-    m_d.errors.SendError(2200, cp949Report);
+void AgentSession::failLogin(const std::string& cp949Report, bool statusShown) {
+    if (!statusShown)
+        m_d.status.ShowStatus(0, 107, kCommError);
+    m_d.errors.SendError(code::LoginFailed, cp949Report);
     m_d.loginPanel.messageBox(kCommError);
 }
 
@@ -59,29 +62,33 @@ void AgentSession::OnBtnlogin() {
     // 2. The retry counts as running from the moment its timer starts, so a
     //    press before the first tick neither sounds again nor leaves the
     //    timer behind after a successful login.
-    if (m_d.connections.ConnectWithRetry(net::kAgent) != 0) {
-        if (!m_d.flags.autoLoginRetry) {
-            m_d.status.ShowStatus(0, 107, kCommError);
-            m_d.timers.setTimer(base::timer::LoginRetry, m_d.config.idleTime);
-            m_d.flags.autoLoginRetry = true;
+    int rc = 0;
+    {
+        base::ExchangeScope exchange(&m_d.gate);
+        if (m_d.connections.ConnectWithRetry(net::kAgent) != 0) {
+            if (!m_d.flags.autoLoginRetry) {
+                m_d.status.ShowStatus(0, 107, kCommError);
+                m_d.timers.setTimer(base::timer::LoginRetry, m_d.config.idleTime);
+                m_d.flags.autoLoginRetry = true;
+            }
+            return;
         }
-        return;
-    }
-    if (m_d.flags.autoLoginRetry) {
-        m_d.flags.autoLoginRetry = false;
-        m_d.timers.killTimer(base::timer::LoginRetry);
-    }
+        if (m_d.flags.autoLoginRetry) {
+            m_d.flags.autoLoginRetry = false;
+            m_d.timers.killTimer(base::timer::LoginRetry);
+        }
 
-    // 3.
-    m_member.UserID = id;
-    m_member.Pwd = pwd;
-    m_d.settings.SaveSetting("User ID", m_member.UserID.view());
+        // 3.
+        m_member.UserID = id;
+        m_member.Pwd = pwd;
+        m_d.settings.SaveSetting("User ID", m_member.UserID.view());
 
-    // 4.
-    int rc = SendLoginProc();
+        // 4.
+        rc = SendLoginProc();
+    }
     if (m_exitRequested)
         return;
-    if (rc == 3001 || rc == 3002)
+    if (rc == code::WrongId || rc == code::WrongPassword)
         return; // the error reply has told the member
     if (rc != 0) {
         // 9001: the forced logout already ran inside the error reply.
@@ -101,7 +108,7 @@ void AgentSession::OnBtnlogin() {
     // 7.
     rc = ReqCycle();
     if (rc != 0) {
-        failLogin(text::format("OnBtnlogin: failure in ReqCycle. ret=[%d]", rc));
+        failLogin(text::format("OnBtnlogin: failure in ReqCycle. ret=[%d]", rc), true);
         return;
     }
 
@@ -134,7 +141,7 @@ void AgentSession::OnBtnlogin() {
     m_d.seams.hook->UninstallKeyHook();
     rc = m_d.seams.hook->HookStart();
     if (rc != 0) {
-        m_d.errors.SendError(2200, text::format("OnBtnlogin: failure in HookStart. ret=[%d]", rc));
+        m_d.errors.SendError(code::LoginFailed, text::format("OnBtnlogin: failure in HookStart. ret=[%d]", rc));
         m_d.status.ShowStatus(3, 500, "단축키 기능을 사용할 수 없습니다. 사용하려면 재 로그인 해주세요");
     }
 
@@ -156,7 +163,7 @@ int AgentSession::SendLoginProc() {
         text::format("<UserID>%s<Pwd>%s<Version>%s", m_member.UserID.c_str(), m_member.Pwd.c_str(), kVersion);
     if (m_d.io.SendMsg(net::msg::Login, body) != 0) {
         m_d.connections.CloseServer(net::kAgent);
-        return 2180;
+        return code::LoginExchangeFailed;
     }
     net::RecvBuffer buffer{};
     m_loginReplyRead = false;
@@ -164,19 +171,20 @@ int AgentSession::SendLoginProc() {
     m_d.connections.CloseServer(net::kAgent);
     if (m_exitRequested)
         return rc;
-    if (rc == 3001 || rc == 3002 || rc == 9001 || rc == 9999)
+    if (rc == code::WrongId || rc == code::WrongPassword || rc == code::ForcedLogout || rc == code::ErrorReplyShown)
         return rc;
     // A frame that was read without error but was no login reply leaves the
     // member without a one-time value; going on would fail every request.
     if (rc == 0 && m_loginReplyRead)
         return 0;
-    m_d.errors.SendError(2180, text::formatCp949("SendLoginProc: failure in RecvAgentMsg. ret=[%d], data=[%s]", rc,
-                                                 net::receivedText(buffer).c_str()));
-    return 2180;
+    m_d.errors.SendError(code::LoginExchangeFailed,
+                         text::formatCp949("SendLoginProc: failure in RecvAgentMsg. ret=[%d], data=[%s]", rc,
+                                           net::receivedText(buffer).c_str()));
+    return code::LoginExchangeFailed;
 }
 
 int AgentSession::ResLoginProc(std::string_view body) {
-    static const net::TagValueLayout layout("ResLoginProc", {{"UserName"}, {"VersionOK"}, {"OTP"}}, 2031);
+    const net::TagValueLayout& layout = loginReplyLayout();
     net::TagValues v;
     int rc = net::readTagValueBody(layout, body, m_d.errors, v);
     if (rc != 0)
@@ -204,8 +212,7 @@ int AgentSession::ResLoginProc(std::string_view body) {
 }
 
 int AgentSession::ResUserInfoProc(std::string_view body) {
-    static const net::TagValueLayout layout(
-        "ResUserInfoProc", {{"Confidence"}, {"Mileage"}, {"AuthMethod"}, {"WebMsg"}, {"SPoint"}, {"Store#"}}, 2033);
+    const net::TagValueLayout& layout = userInfoLayout();
     net::TagValues v;
     int rc = net::readTagValueBody(layout, body, m_d.errors, v);
     if (rc != 0)
@@ -237,25 +244,25 @@ void AgentSession::showMemberLabels() {
 // ---------------------------------------------------------------- error reply
 
 int AgentSession::ResErrorProc(std::string_view body) {
-    static const net::TagValueLayout layout("ResErrorProc", {{"UserID"}, {"Code"}, {"ErrorDate"}, {"Desc"}}, 2071);
+    const net::TagValueLayout& layout = errorReplyLayout();
     net::TagValues v;
     int rc = net::readTagValueBody(layout, body, m_d.errors, v);
     if (rc != 0)
         return rc;
-    const int code = net::toInt(v.value(1));
+    const int replyCode = net::toInt(v.value(1));
     // The description is kept in its own copy: a forced logout below must
     // not be able to disturb what the dialog shows.
     const std::string description = text::fromCp949(v.value(3));
 
     int result = 0;
-    switch (code) {
-    case 3001:
+    switch (replyCode) {
+    case code::WrongId:
         m_d.status.ShowStatus(0, 103, "ID가 잘못되었습니다. 다시 입력해주세요");
-        result = 3001;
+        result = code::WrongId;
         break;
-    case 3002:
+    case code::WrongPassword:
         m_d.status.ShowStatus(0, 104, "패스워드가 잘못되었습니다. 다시 입력해주세요");
-        result = 3002;
+        result = code::WrongPassword;
         break;
     case 3004:
         m_d.status.ShowStatus(6, 307, "rez가 부족합니다.");
@@ -263,15 +270,15 @@ int AgentSession::ResErrorProc(std::string_view body) {
     case 3005:
         m_d.status.ShowStatus(6, 308, "인증코드가 일치하지 않습니다.");
         break;
-    case 9001:
+    case code::ForcedLogout:
         m_d.status.ShowStatus(0, 108, "다른 곳에서 로그인 되었습니다. 사용하려면 다시 로그인 해주세요");
         ForcedLogout();
-        result = 9001;
+        result = code::ForcedLogout;
         break;
     default:
         break;
     }
-    m_d.errorDialog.showErrorDialog(code, description);
+    m_d.errorDialog.showErrorDialog(replyCode, description);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "agent/member.h"
 #include "agent/ports.h"
 #include "base/config.h"
+#include "base/exchange_gate.h"
 #include "base/program_port.h"
 #include "base/seams.h"
 #include "base/settings_store.h"
@@ -51,6 +52,7 @@ struct SessionDeps {
     net::ErrorSink& errors;
     ui::StatusLine& status;
     base::TimerPort& timers;
+    base::ExchangeGate& gate;
     ViewFlags& flags;
     Seams& seams;
     LoginPanelPort& loginPanel;
@@ -106,7 +108,9 @@ public:
 
 private:
     void stopAfterLogout();
-    void failLogin(const std::string& cp949Report);
+    // `soundShown`: the failing step has already told the member with the
+    // status line (a failed cycle does), which must not sound twice.
+    void failLogin(const std::string& cp949Report, bool statusShown = false);
     void showMemberLabels();
     int exactBody(const char* handler, std::string_view tag, int mismatchCode, std::string_view body);
 

@@ -1,5 +1,7 @@
 #include "agent/agent_session.h"
 
+#include "agent/agent_layouts.h"
+#include "base/codes.h"
 #include "net/tag_value_reader.h"
 #include "text/cp949.h"
 
@@ -14,6 +16,7 @@ constexpr const char* kCommError = "서버와의 통신 오류입니다. 잠시�
 } // namespace
 
 int AgentSession::ReqCycle() {
+    base::ExchangeScope exchange(&m_d.gate);
     // 1.
     m_d.io.cycleComplete() = false;
     if (m_lastSearchTime.empty())
@@ -29,13 +32,13 @@ int AgentSession::ReqCycle() {
     // 3.
     if (m_d.connections.ConnectWithRetry(net::kAgent) != 0) {
         m_d.status.ShowStatus(m_d.flags.loggedIn ? 3 : 0, 107, kCommError);
-        return 2181;
+        return code::CycleFailed;
     }
 
     // 4.
     int result = 0;
     if (m_d.io.SendMsg(net::msg::Cycle, body) != 0) {
-        result = 2181;
+        result = code::CycleFailed;
     } else {
         // 5.
         net::RecvBuffer buffer{};
@@ -49,19 +52,20 @@ int AgentSession::ReqCycle() {
             int rc = m_d.io.RecvAgentMsg(buffer);
             if (rc == 0)
                 continue;
-            if (rc == 9999) {
+            if (rc == code::ErrorReplyShown) {
                 // The error reply has been shown; the trees keep what they had.
                 result = 0;
                 break;
             }
-            if (rc == 9001) {
+            if (rc == code::ForcedLogout) {
                 m_d.connections.CloseServer(net::kAgent);
-                return 9001;
+                return code::ForcedLogout;
             }
-            m_d.errors.SendError(2181, text::formatCp949("ReqCycle: failure in RecvAgentMsg. ret=[%d], data=[%s]", rc,
-                                                         net::receivedText(buffer).c_str()));
+            m_d.errors.SendError(code::CycleFailed,
+                                 text::formatCp949("ReqCycle: failure in RecvAgentMsg. ret=[%d], data=[%s]", rc,
+                                                   net::receivedText(buffer).c_str()));
             m_d.io.cycleComplete() = true;
-            result = 2181;
+            result = code::CycleFailed;
             break;
         }
     }
@@ -74,7 +78,7 @@ int AgentSession::ReqCycle() {
 }
 
 int AgentSession::ResOldConfProc(std::string_view body) {
-    static const net::TagValueLayout layout("ResOldConfProc", {{"LastSearchTime"}, {"ConfOK"}}, 2035);
+    const net::TagValueLayout& layout = oldConfLayout();
     net::TagValues v;
     int rc = net::readTagValueBody(layout, body, m_d.errors, v);
     if (rc != 0)
@@ -84,38 +88,8 @@ int AgentSession::ResOldConfProc(std::string_view body) {
 }
 
 int AgentSession::ResNewConfProc(std::string_view body) {
-    enum {
-        ConfDate,
-        AgentIP,
-        EvidenceIP,
-        UpdateIP,
-        TSAIP,
-        AgentPort,
-        EvidencePort,
-        UpdatePort,
-        TSAPort,
-        IdleTime,
-        CycleTime,
-        LastSearchTime,
-        ConcernTime,
-        EvidenceFileSize
-    };
-    static const net::TagValueLayout layout("ResNewConfProc",
-                                            {{"ConfDate"},
-                                             {"AgentIP", base::kMaxAddresses},
-                                             {"EvidenceIP", base::kMaxAddresses},
-                                             {"UpdateIP", base::kMaxAddresses},
-                                             {"TSAIP"},
-                                             {"AgentPort"},
-                                             {"EvidencePort"},
-                                             {"UpdatePort"},
-                                             {"TSAPort"},
-                                             {"IdleTime"},
-                                             {"CycleTime"},
-                                             {"LastSearchTime"},
-                                             {"ConcernTime"},
-                                             {"EvidenceFileSize"}},
-                                            2039);
+    using namespace conf;
+    const net::TagValueLayout& layout = newConfLayout();
     net::TagValues v;
     int rc = net::readTagValueBody(layout, body, m_d.errors, v);
     if (rc != 0)
@@ -136,10 +110,11 @@ int AgentSession::ResNewConfProc(std::string_view body) {
             if (address.size() > 15) {
                 std::string shown(address.substr(0, 64));
                 m_d.errors.SendError(
-                    2077, text::formatCp949("ResNewConfProc: address longer than 15 characters. Delimiter=[%s], "
-                                            "value=[%s]",
-                                            t.name, shown.c_str()));
-                return 2077;
+                    code::UnclosedTag,
+                    text::formatCp949("ResNewConfProc: address longer than 15 characters. Delimiter=[%s], "
+                                      "value=[%s]",
+                                      t.name, shown.c_str()));
+                return code::UnclosedTag;
             }
         }
     }
@@ -203,17 +178,17 @@ int AgentSession::ResNewConfProc(std::string_view body) {
 
 int AgentSession::exactBody(const char* handler, std::string_view tag, int mismatchCode, std::string_view body) {
     if (body.size() != tag.size() + 2)
-        return 2300;
+        return code::BodyTooLong;
     if (body[0] != '<') {
-        m_d.errors.SendError(2075, text::format("%s: Start delimiter mismatch('<'). data[0]=[%02x]", handler,
-                                                static_cast<unsigned char>(body[0])));
-        return 2075;
+        m_d.errors.SendError(code::NoStartDelimiter, text::format("%s: Start delimiter mismatch('<'). data[0]=[%02x]",
+                                                                  handler, static_cast<unsigned char>(body[0])));
+        return code::NoStartDelimiter;
     }
     std::size_t close = body.find('>');
     if (close == std::string_view::npos) {
-        m_d.errors.SendError(2077, text::formatCp949("%s: 마지막 까지 '>'가 나오지 않았다. Delimiter=[%s]", handler,
-                                                     net::printableTag(body.substr(1)).c_str()));
-        return 2077;
+        m_d.errors.SendError(code::UnclosedTag, text::formatCp949("%s: 마지막 까지 '>'가 나오지 않았다. Delimiter=[%s]",
+                                                                  handler, net::printableTag(body.substr(1)).c_str()));
+        return code::UnclosedTag;
     }
     if (body.substr(1, close - 1) != tag)
         return mismatchCode;
@@ -229,8 +204,7 @@ int AgentSession::ResEndCycleProc(std::string_view body) {
 }
 
 int AgentSession::ResNewServiceExpenseProc(std::string_view body) {
-    static const net::TagValueLayout layout(
-        "ResNewServiceExpenseProc", {{"ServiceExpenseDate"}, {"M1"}, {"M2"}, {"S1"}, {"S2"}, {"Tab"}, {"Icon"}}, 2081);
+    const net::TagValueLayout& layout = newServiceExpenseLayout();
     net::TagValues v;
     int rc = net::readTagValueBody(layout, body, m_d.errors, v);
     if (rc != 0)

@@ -1,7 +1,9 @@
 #include "app/main_view.h"
+#include "base/codes.h"
 
 #include "text/cp949.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -12,8 +14,26 @@ constexpr const char* kRecordingExitText = "녹화 중입니다. 먼저 녹화 �
 constexpr int kSplashMs = 3000;
 } // namespace
 
+void ViewTimers::setTimer(int id, int periodMs) {
+    const bool blink = id >= base::timer::BlinkFirst && id <= base::timer::BlinkLast;
+    if (!blink)
+        periodMs = std::max(periodMs, kMinTimerPeriodMs);
+    if (!isRunning(id))
+        m_running.push_back(id);
+    m_timers.setTimer(id, periodMs);
+}
+
+void ViewTimers::killTimer(int id) {
+    std::erase(m_running, id);
+    m_timers.killTimer(id);
+}
+
+bool ViewTimers::isRunning(int id) const {
+    return std::find(m_running.begin(), m_running.end(), id) != m_running.end();
+}
+
 MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
-    : m_ports(ports), m_programDir(std::move(options.programDir)) {
+    : m_ports(ports), m_timers(ports.timers), m_programDir(std::move(options.programDir)) {
     m_seams.trade = &m_defaultTrade;
     m_seams.recording = &m_defaultRecording;
     m_seams.hook = &m_defaultHook;
@@ -27,15 +47,18 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
     } else {
         // Reports name the member once logged in, and before any login the
         // ID the settings remember.
-        m_reporter = std::make_unique<net::ErrorReporter>(*m_connections, [this]() {
-            if (m_session && !m_session->member().UserID.empty())
-                return m_session->member().UserID.str();
-            return m_settings->storedUserId();
-        });
+        m_reporter = std::make_unique<net::ErrorReporter>(
+            *m_connections,
+            [this]() {
+                if (m_session && !m_session->member().UserID.empty())
+                    return m_session->member().UserID.str();
+                return m_settings->storedUserId();
+            },
+            std::function<std::string()>{}, &m_gate);
         m_errors = m_reporter.get();
     }
     m_io = std::make_unique<net::MessageIo>(*m_connections, *m_errors);
-    m_status = std::make_unique<ui::StatusLine>(m_config, m_programDir, ports.timers, ports.statusLabel, ports.sound);
+    m_status = std::make_unique<ui::StatusLine>(m_config, m_programDir, m_timers, ports.statusLabel, ports.sound);
 
     std::function<void(int)> wait = options.wait;
     if (!wait)
@@ -48,7 +71,8 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
                             *m_io,
                             *m_errors,
                             *m_status,
-                            ports.timers,
+                            m_timers,
+                            m_gate,
                             m_flags,
                             m_seams,
                             ports.loginPanel,
@@ -68,15 +92,75 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
     // trees follow without waiting for the timer; the timer then starts
     // over with the current period.
     m_io->setRunCycleNow([this]() {
-        m_ports.timers.killTimer(base::timer::Cycle);
+        m_timers.killTimer(base::timer::Cycle);
         int rc = m_session->ReqCycle();
         if (m_flags.loggedIn)
-            m_ports.timers.setTimer(base::timer::Cycle, m_config.cycleTime);
+            m_timers.setTimer(base::timer::Cycle, m_config.cycleTime);
         return rc;
+    });
+
+    // What fell due during an exchange runs after it, from the event queue:
+    // the code that ended the exchange may still be on its way out.
+    m_gate.setOnIdle([this] {
+        if (m_pending.empty() || m_drainPosted)
+            return;
+        m_drainPosted = true;
+        std::weak_ptr<bool> alive = m_alive;
+        m_ports.post.post([this, alive] {
+            if (alive.lock())
+                runPending();
+        });
     });
 }
 
 MainView::~MainView() = default;
+
+void MainView::defer(Pending pending) {
+    if (std::find(m_pending.begin(), m_pending.end(), pending) == m_pending.end())
+        m_pending.push_back(pending);
+}
+
+void MainView::runPending() {
+    m_drainPosted = false;
+    while (!m_pending.empty()) {
+        // Something that ran here started an exchange that is still going
+        // (inside a dialog): the rest waits for its end.
+        if (m_gate.busy())
+            return;
+        const Pending next = m_pending.front();
+        m_pending.erase(m_pending.begin());
+        switch (next.kind) {
+        case Pending::Tick:
+            // A timer stopped meanwhile (a logout stops the cycle) has no
+            // tick due any more.
+            if (m_timers.isRunning(next.timerId))
+                runTick(next.timerId);
+            break;
+        case Pending::Login:
+            m_session->OnBtnlogin();
+            break;
+        case Pending::Logout:
+            m_session->Logout();
+            break;
+        }
+    }
+}
+
+void MainView::OnBtnlogin() {
+    if (m_gate.busy() || !m_pending.empty()) {
+        defer({Pending::Login});
+        return;
+    }
+    m_session->OnBtnlogin();
+}
+
+int MainView::Logout() {
+    if (m_gate.busy() || !m_pending.empty()) {
+        defer({Pending::Logout});
+        return kDeferred;
+    }
+    return m_session->Logout();
+}
 
 void MainView::setTradeSeam(base::TradeSeam* seam) {
     m_seams.trade = seam ? seam : &m_defaultTrade;
@@ -114,7 +198,7 @@ void MainView::LayoutView() {
     }
     m_ports.layout.applyLayout(agent::ViewLayout::Start);
     if (!m_flags.splashStarted) {
-        m_ports.timers.setTimer(base::timer::Splash, kSplashMs);
+        m_timers.setTimer(base::timer::Splash, kSplashMs);
         m_ports.pages.showLocalPage(agent::PageArea::Panel, m_programDir + "HTML/Wait.html");
         m_flags.splashStarted = true;
     }
@@ -122,32 +206,50 @@ void MainView::LayoutView() {
 
 bool MainView::OnTimer(int id) {
     switch (id) {
-    case base::timer::Cycle: {
-        int rc = m_session->ReqCycle();
-        if (rc != 0 && rc != 9001)
-            m_errors->SendError(2201, text::format("OnTimer: failure in ReqCycle. ret=[%d]", rc));
+    case base::timer::Cycle:
+    case base::timer::LoginRetry:
+    case base::timer::AutoReg:
+        // These start exchanges: never inside one, and never ahead of what
+        // is already waiting.
+        if (m_gate.busy() || !m_pending.empty())
+            defer({Pending::Tick, id});
+        else
+            runTick(id);
         return true;
-    }
     case base::timer::Splash:
-        m_ports.timers.killTimer(base::timer::Splash);
+        m_timers.killTimer(base::timer::Splash);
         m_flags.splashDone = true;
         LayoutView();
         return true;
-    case base::timer::LoginRetry:
-        m_flags.autoLoginRetry = true;
-        m_session->OnBtnlogin();
-        return true;
-    case base::timer::AutoReg: {
-        int rc = m_seams.market->RunAutoRegTimer();
-        if (rc != 0)
-            m_errors->SendError(2201, text::format("OnTimer: failure in RunAutoRegTimer. ret=[%d]", rc));
-        return true;
-    }
     default:
         if (id >= base::timer::BlinkFirst && id <= base::timer::BlinkLast)
             return m_status->onTimer(id);
         // Timer 3 (still shots) belongs to the recording controller.
         return false;
+    }
+}
+
+void MainView::runTick(int id) {
+    switch (id) {
+    case base::timer::Cycle: {
+        int rc = m_session->ReqCycle();
+        if (rc != 0 && rc != code::ForcedLogout)
+            m_errors->SendError(code::TimerTaskFailed, text::format("OnTimer: failure in ReqCycle. ret=[%d]", rc));
+        break;
+    }
+    case base::timer::LoginRetry:
+        m_flags.autoLoginRetry = true;
+        m_session->OnBtnlogin();
+        break;
+    case base::timer::AutoReg: {
+        int rc = m_seams.market->RunAutoRegTimer();
+        if (rc != 0)
+            m_errors->SendError(code::TimerTaskFailed,
+                                text::format("OnTimer: failure in RunAutoRegTimer. ret=[%d]", rc));
+        break;
+    }
+    default:
+        break;
     }
 }
 

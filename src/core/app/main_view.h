@@ -3,6 +3,7 @@
 #include "agent/agent_session.h"
 #include "agent/ports.h"
 #include "base/config.h"
+#include "base/exchange_gate.h"
 #include "base/post_port.h"
 #include "base/seams.h"
 #include "base/settings_backend.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace brimlo::app {
 
@@ -49,6 +51,26 @@ struct MainViewOptions {
     std::function<void(int ms)> wait;
 };
 
+// The shortest period a timer of the view runs at. A stored or server-sent
+// period of 0 or less would otherwise run exchanges back to back.
+inline constexpr int kMinTimerPeriodMs = 1000;
+
+// The timer port the view's parts use: the window's timers with every period
+// kept at or above the floor (the blink timers keep their own short period),
+// and a record of which timers run, so that a tick kept for later is dropped
+// when its timer has been stopped meanwhile.
+class ViewTimers : public base::TimerPort {
+public:
+    explicit ViewTimers(base::TimerPort& timers) : m_timers(timers) {}
+    void setTimer(int id, int periodMs) override;
+    void killTimer(int id) override;
+    bool isRunning(int id) const;
+
+private:
+    base::TimerPort& m_timers;
+    std::vector<int> m_running;
+};
+
 // The main window's view: owns everything that lives for the whole run and
 // dispatches the timer table.
 class MainView {
@@ -70,11 +92,17 @@ public:
     // Commands of the login panel and the menus. While an exchange is in
     // progress (a modal dialog inside it lets events through) they wait and
     // run once it has ended.
-    void OnBtnlogin() { m_session->OnBtnlogin(); }
+    void OnBtnlogin();
     // 0 logged out, -1 refused because a recording exists, kDeferred when it
     // waits for the exchange in progress.
-    int Logout() { return m_session->Logout(); }
+    int Logout();
     static constexpr int kDeferred = 1;
+
+    // Every exchange with a server holds the gate; see ExchangeGate.
+    base::ExchangeGate& gate() { return m_gate; }
+    bool exchangeInProgress() const { return m_gate.busy(); }
+    // The timers every part of the view starts and stops.
+    ViewTimers& timers() { return m_timers; }
     int ReqCycle() { return m_session->ReqCycle(); }
 
     // Later subsystems install their implementations; null restores the
@@ -99,7 +127,24 @@ public:
     const std::string& programDir() const { return m_programDir; }
 
 private:
+    // Ticks and commands that fell due during an exchange, in arrival order;
+    // a second tick of the same timer or the same command again merges.
+    struct Pending {
+        enum Kind { Tick, Login, Logout } kind;
+        int timerId = -1;
+        bool operator==(const Pending&) const = default;
+    };
+    void defer(Pending pending);
+    void runPending();
+    void runTick(int id);
+
     MainViewPorts m_ports;
+    ViewTimers m_timers;
+    base::ExchangeGate m_gate;
+    std::vector<Pending> m_pending;
+    bool m_drainPosted = false;
+    // Lets work posted to the event queue find out that the view is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::string m_programDir;
     base::Config m_config;
     agent::ViewFlags m_flags;

@@ -1,4 +1,5 @@
 #include "net/connections.h"
+#include "base/codes.h"
 
 namespace brimlo::net {
 
@@ -24,16 +25,17 @@ int Connections::ConnectServer(int kind, int index) {
     else if (kind == kEvidence)
         target(m_config.evidence, index, m_config.evidencePort, 9291, address, port);
     else
-        return 1001;
+        return code::ConnectFailed;
     if (onAttempt)
         onAttempt(kind, index);
     int s = OpenTcpConnection(address, port, m_timeouts);
     if (s < 0)
-        return 1001;
+        return code::ConnectFailed;
     if (kind == kAgent)
         agentSocket = s;
     else
         evidenceSocket = s;
+    opened(s);
     return 0;
 }
 
@@ -46,24 +48,51 @@ int Connections::ConnectBusinessServer(int& socket, int index) {
     int s = OpenTcpConnection(address, port, m_timeouts);
     if (s < 0) {
         socket = -1;
-        return 1001;
+        return code::ConnectFailed;
     }
     socket = s;
+    opened(s);
     return 0;
 }
 
 void Connections::CloseServer(int kind) {
     if (kind == kAgent) {
+        closed(agentSocket);
         closeSocket(agentSocket);
         agentSocket = -1;
     } else if (kind == kEvidence) {
+        closed(evidenceSocket);
         closeSocket(evidenceSocket);
         evidenceSocket = -1;
     }
 }
 
 void Connections::CloseBusinessServer(int socket) {
+    closed(socket);
     closeSocket(socket);
+}
+
+void Connections::opened(int socket) {
+    closed(socket);
+    Deadline deadline = Deadline::max();
+    if (m_timeouts.exchangeMs > 0)
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeouts.exchangeMs);
+    m_deadlines.emplace_back(socket, deadline);
+}
+
+void Connections::closed(int socket) {
+    if (socket < 0)
+        return;
+    std::erase_if(m_deadlines, [socket](const auto& e) { return e.first == socket; });
+}
+
+ReceiveLimit Connections::receiveLimit(int socket) const {
+    ReceiveLimit limit;
+    limit.receiveMs = m_timeouts.receiveMs;
+    for (const auto& e : m_deadlines)
+        if (e.first == socket)
+            limit.deadline = e.second;
+    return limit;
 }
 
 template <typename Attempt> int Connections::retry(int& remembered, int count, bool remember, Attempt attempt) {
@@ -95,7 +124,7 @@ int Connections::ConnectWithRetry(int kind, bool remember) {
     if (kind == kEvidence)
         return retry(evidenceIndex, m_config.evidence.count, remember,
                      [&](int i) { return ConnectServer(kEvidence, i); });
-    return 1001;
+    return code::ConnectFailed;
 }
 
 int Connections::ConnectBusinessWithRetry(int& socket) {

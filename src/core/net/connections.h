@@ -4,6 +4,8 @@
 #include "net/socket.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace brimlo::net {
 
@@ -38,6 +40,10 @@ public:
     // and the list index; lets tests and diagnostics follow the fail-over.
     std::function<void(int kind, int index)> onAttempt;
 
+    // How long a read on `socket` may wait: the receive time-out, and the
+    // deadline of the exchange the socket was opened for.
+    ReceiveLimit receiveLimit(int socket) const;
+
     Timeouts& timeouts() { return m_timeouts; }
     const base::Config& config() const { return m_config; }
 
@@ -48,8 +54,13 @@ private:
                 int& port) const;
     template <typename Attempt> int retry(int& remembered, int count, bool remember, Attempt attempt);
 
+    void opened(int socket);
+    void closed(int socket);
+
     const base::Config& m_config;
     Timeouts m_timeouts;
+    // Open sockets and the end of their exchange.
+    std::vector<std::pair<int, Deadline>> m_deadlines;
 };
 
 } // namespace brimlo::net

@@ -1,4 +1,5 @@
 #include "net/error_reporter.h"
+#include "base/codes.h"
 
 #include "base/clock.h"
 #include "net/error_catalogue.h"
@@ -11,8 +12,8 @@
 namespace brimlo::net {
 
 ErrorReporter::ErrorReporter(Connections& connections, std::function<std::string()> userId,
-                             std::function<std::string()> clock)
-    : m_connections(connections), m_userId(std::move(userId)), m_clock(std::move(clock)) {}
+                             std::function<std::string()> clock, base::ExchangeGate* gate)
+    : m_connections(connections), m_userId(std::move(userId)), m_clock(std::move(clock)), m_gate(gate) {}
 
 int ErrorReporter::SendError(int code) {
     return SendError(code, text::toCp949(ErrorText(code)));
@@ -25,7 +26,7 @@ int ErrorReporter::SendError(int code, std::string_view cp949Text) {
 #endif
     // A report about a failing report would only loop.
     if (m_sending)
-        return 6000;
+        return code::ReportLost;
     m_sending = true;
     std::string date = m_clock ? m_clock() : base::nowStamp14();
     std::string user = m_userId ? m_userId() : std::string();
@@ -38,6 +39,7 @@ int ErrorReporter::SendError(int code, std::string_view cp949Text) {
     else
         body.resize(kMaxSendBody);
 
+    base::ExchangeScope exchange(m_gate);
     int socket = -1;
     int rc = m_connections.ConnectBusinessWithRetry(socket);
     if (rc != 0) {
@@ -51,7 +53,7 @@ int ErrorReporter::SendError(int code, std::string_view cp949Text) {
     m_sending = false;
     if (sent != static_cast<int>(frame.size())) {
         ++m_lost;
-        return 6000;
+        return code::ReportLost;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/exchange_gate.h"
 #include "net/connections.h"
 #include "net/error_sink.h"
 
@@ -15,7 +16,7 @@ public:
     // `userId` gives the member's ID (CP949), or before the first login the
     // ID stored in the settings.
     ErrorReporter(Connections& connections, std::function<std::string()> userId,
-                  std::function<std::string()> clock = {});
+                  std::function<std::string()> clock = {}, base::ExchangeGate* gate = nullptr);
 
     int SendError(int code) override;
     int SendError(int code, std::string_view cp949Text) override;
@@ -28,6 +29,7 @@ private:
     Connections& m_connections;
     std::function<std::string()> m_userId;
     std::function<std::string()> m_clock;
+    base::ExchangeGate* m_gate = nullptr;
     int m_lost = 0;
     bool m_sending = false;
 };

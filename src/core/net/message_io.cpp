@@ -1,4 +1,5 @@
 #include "net/message_io.h"
+#include "base/codes.h"
 
 #include "text/cp949.h"
 
@@ -6,22 +7,34 @@
 
 namespace brimlo::net {
 
+std::size_t writeFrame(char* out, int type, std::string_view body) {
+    const std::size_t total = body.size() + kHeaderSize + kEndMarkSize;
+    out[0] = static_cast<char>(type);
+    out[1] = 0x01;
+    out[2] = 0x00;
+    out[3] = static_cast<char>(total / 256);
+    out[4] = static_cast<char>(total % 256);
+    if (!body.empty())
+        std::memcpy(out + kHeaderSize, body.data(), body.size());
+    std::memset(out + kHeaderSize + body.size(), 0xFF, kEndMarkSize);
+    return total;
+}
+
 std::string buildFrame(int type, std::string_view body) {
     if (body.size() > kMaxSendBody)
         return {};
-    std::size_t total = body.size() + kHeaderSize + kEndMarkSize;
-    std::string frame;
-    frame.resize(total);
-    frame[0] = static_cast<char>(type);
-    frame[1] = 0x01;
-    frame[2] = 0x00;
-    frame[3] = static_cast<char>(total / 256);
-    frame[4] = static_cast<char>(total % 256);
-    if (!body.empty())
-        std::memcpy(frame.data() + kHeaderSize, body.data(), body.size());
-    std::memset(frame.data() + kHeaderSize + body.size(), 0xFF, kEndMarkSize);
+    std::string frame(body.size() + kHeaderSize + kEndMarkSize, '\0');
+    writeFrame(frame.data(), type, body);
     return frame;
 }
+
+namespace {
+// The error-reply handler returns the codes of the replies it has read and
+// shown; anything else is the reader's code for a body it could not read.
+bool errorReplyWasRead(int result) {
+    return result == code::WrongId || result == code::WrongPassword || result == code::ForcedLogout;
+}
+} // namespace
 
 std::string receivedText(const RecvBuffer& buffer) {
     std::string s(buffer.data(), strnlen(buffer.data(), buffer.size()));
@@ -51,29 +64,21 @@ int MessageIo::sendFrame(int socket, int type, std::string_view body, const char
         // be worse than sending none.
         std::string t = text::format("%s: failure in send. send len=[%d], original len=[%d]", op, 0,
                                      static_cast<int>(body.size() + kHeaderSize + kEndMarkSize));
-        m_errors.SendError(2021, t);
-        return 2021;
+        m_errors.SendError(code::SendIncomplete, t);
+        return code::SendIncomplete;
     }
     // Framing on the stack keeps the hot path free of allocations.
     char frame[kFrameBuffer];
-    std::size_t total = body.size() + kHeaderSize + kEndMarkSize;
-    frame[0] = static_cast<char>(type);
-    frame[1] = 0x01;
-    frame[2] = 0x00;
-    frame[3] = static_cast<char>(total / 256);
-    frame[4] = static_cast<char>(total % 256);
-    if (!body.empty())
-        std::memcpy(frame + kHeaderSize, body.data(), body.size());
-    std::memset(frame + kHeaderSize + body.size(), 0xFF, kEndMarkSize);
+    const std::size_t total = writeFrame(frame, type, body);
 
     int sent = SendAll(socket, frame, total);
     if (sent < 0)
-        return lastErrorWasTimeout() ? 1002 : 1004;
+        return lastErrorWasTimeout() ? code::Timeout : code::SocketError;
     if (static_cast<std::size_t>(sent) != total) {
         std::string t =
             text::format("%s: failure in send. send len=[%d], original len=[%d]", op, sent, static_cast<int>(total));
-        m_errors.SendError(2021, t);
-        return 2021;
+        m_errors.SendError(code::SendIncomplete, t);
+        return code::SendIncomplete;
     }
     return 0;
 }
@@ -92,16 +97,19 @@ int MessageIo::receiveFrame(const char* op, int socket, RecvBuffer& buffer, int&
                             bool upperHexInVersion) {
     buffer.fill(0);
     unsigned char* b = reinterpret_cast<unsigned char*>(buffer.data());
-    int n = ReceiveExact(socket, b, kHeaderSize);
+    const ReceiveLimit limit = m_connections.receiveLimit(socket);
+    int n = ReceiveExact(socket, b, kHeaderSize, limit);
     if (n == -1) {
-        m_errors.SendError(1002, text::format("%s: failure in recv. WSAGetLastError()=[%d]", op, lastSocketError()));
-        return 1002;
+        m_errors.SendError(code::Timeout,
+                           text::format("%s: failure in recv. WSAGetLastError()=[%d]", op, lastSocketError()));
+        return code::Timeout;
     }
     if (n == 0 || n == -2)
-        return 1004;
+        return code::SocketError;
     if (n != static_cast<int>(kHeaderSize)) {
-        m_errors.SendError(2011, text::format("%s: failure in recv. WSAGetLastError()=[%d]", op, lastSocketError()));
-        return 2011;
+        m_errors.SendError(code::HeaderIncomplete,
+                           text::format("%s: failure in recv. WSAGetLastError()=[%d]", op, lastSocketError()));
+        return code::HeaderIncomplete;
     }
     type = b[0];
     int frameLength = b[3] * 256 + b[4];
@@ -121,30 +129,34 @@ int MessageIo::receiveFrame(const char* op, int socket, RecvBuffer& buffer, int&
     }
     int want = frameLength - static_cast<int>(kHeaderSize);
     if (want <= 0)
-        return 1004; // nothing to receive: the peer sent no usable frame
+        return code::SocketError; // nothing to receive: the peer sent no usable frame
     if (want > static_cast<int>(kFrameBuffer)) {
         // The buffer takes 4096 bytes after the header; a longer frame is
         // refused before a byte of it is read.
-        m_errors.SendError(2012, text::format("%s: failure in recv. frame len=[%d] exceeds buffer len=[%d]", op,
-                                              frameLength, static_cast<int>(kFrameBuffer + kHeaderSize)));
-        return 2012;
+        m_errors.SendError(code::FrameIncomplete,
+                           text::format("%s: failure in recv. frame len=[%d] exceeds buffer len=[%d]", op, frameLength,
+                                        static_cast<int>(kFrameBuffer + kHeaderSize)));
+        return code::FrameIncomplete;
     }
-    n = ReceiveExact(socket, b, static_cast<std::size_t>(want));
+    n = ReceiveExact(socket, b, static_cast<std::size_t>(want), limit);
     if (n == -1) {
-        m_errors.SendError(1002, text::format("%s: failure in recv. WSAGetLastError()=[%d]", op, lastSocketError()));
-        return 1002;
+        m_errors.SendError(code::Timeout,
+                           text::format("%s: failure in recv. WSAGetLastError()=[%d]", op, lastSocketError()));
+        return code::Timeout;
     }
     if (n == 0 || n == -2)
-        return 1004;
+        return code::SocketError;
     if (n != want) {
-        m_errors.SendError(2012, text::format("%s: failure in recv. WSAGetLastError()=[%d]", op, lastSocketError()));
-        return 2012;
+        m_errors.SendError(code::FrameIncomplete,
+                           text::format("%s: failure in recv. WSAGetLastError()=[%d]", op, lastSocketError()));
+        return code::FrameIncomplete;
     }
     if (n < static_cast<int>(kEndMarkSize)) {
         // Shorter than an end mark: there is no body to hand to a handler.
         m_errors.SendError(
-            2012, text::format("%s: failure in recv. frame len=[%d] is shorter than a frame", op, frameLength));
-        return 2012;
+            code::FrameIncomplete,
+            text::format("%s: failure in recv. frame len=[%d] is shorter than a frame", op, frameLength));
+        return code::FrameIncomplete;
     }
     bodyLength = n - static_cast<int>(kEndMarkSize);
     endMark = true;
@@ -157,7 +169,7 @@ int MessageIo::receiveFrame(const char* op, int socket, RecvBuffer& buffer, int&
 int MessageIo::receiveDispatch(Channel channel, int socket, RecvBuffer& buffer) {
     const bool agent = channel == Channel::Agent;
     const char* op = agent ? "RecvAgentMsg" : "BusinessRecvMsg";
-    const int failCode = agent ? 2198 : 2202;
+    const int failCode = agent ? code::AgentHandlerFailed : code::BusinessHandlerFailed;
     DispatchTable& table = agent ? m_agent : m_business;
 
     // A frame without the end mark is followed by further frames until one
@@ -178,8 +190,14 @@ int MessageIo::receiveDispatch(Channel channel, int socket, RecvBuffer& buffer) 
             return bodyLength + static_cast<int>(kEndMarkSize);
         }
         result = entry->handler(body);
-        if (type == msg::Error)
-            return result != 0 ? result : 9999;
+        if (type == msg::Error) {
+            if (result == 0)
+                return code::ErrorReplyShown;
+            if (!errorReplyWasRead(result))
+                m_errors.SendError(failCode, text::format("%s: failure in %s. ret=[%d], msg=[%.*s]", op,
+                                                          entry->name.c_str(), result, bodyLength, buffer.data()));
+            return result;
+        }
         if (result != 0) {
             m_errors.SendError(failCode, text::format("%s: failure in %s. ret=[%d], msg=[%.*s]", op,
                                                       entry->name.c_str(), result, bodyLength, buffer.data()));
@@ -195,8 +213,9 @@ int MessageIo::receiveDispatch(Channel channel, int socket, RecvBuffer& buffer) 
             if ((kind == 1 || kind == 3 || kind == 4 || kind == 5) && m_runCycleNow) {
                 result = m_runCycleNow();
                 if (result != 0) {
-                    m_errors.SendError(2202, text::format("BusinessRecvMsg: failure in ReqCycle. ret=[%d], msg=[%.*s]",
-                                                          result, bodyLength, buffer.data()));
+                    m_errors.SendError(code::BusinessHandlerFailed,
+                                       text::format("BusinessRecvMsg: failure in ReqCycle. ret=[%d], msg=[%.*s]",
+                                                    result, bodyLength, buffer.data()));
                 }
                 return result;
             }
@@ -224,9 +243,15 @@ int MessageIo::RecvEvidenceMsg(RecvBuffer& buffer) {
     const DispatchTable::Entry* entry = m_evidence.find(type);
     if (type == msg::Error) {
         if (!entry)
-            return 9999;
+            return code::ErrorReplyShown;
         int r = entry->handler(body);
-        return r != 0 ? r : 9999;
+        if (r == 0)
+            return code::ErrorReplyShown;
+        if (!errorReplyWasRead(r))
+            m_errors.SendError(code::EvidenceHandlerFailed,
+                               text::format("RecvEvidenceMsg: failure in %s. ret=[%d], msg=[%.*s]", entry->name.c_str(),
+                                            r, bodyLength, buffer.data()));
+        return r;
     }
     if (type != msg::EvidenceInfo && type != msg::EvidenceResult)
         return 0; // the Evidence channel ignores what it does not know
@@ -234,8 +259,9 @@ int MessageIo::RecvEvidenceMsg(RecvBuffer& buffer) {
         return 0;
     int r = entry->handler(body);
     if (r != 0) {
-        m_errors.SendError(2199, text::format("RecvEvidenceMsg: failure in %s. ret=[%d], msg=[%.*s]",
-                                              entry->name.c_str(), r, bodyLength, buffer.data()));
+        m_errors.SendError(code::EvidenceHandlerFailed,
+                           text::format("RecvEvidenceMsg: failure in %s. ret=[%d], msg=[%.*s]", entry->name.c_str(), r,
+                                        bodyLength, buffer.data()));
     }
     return 0;
 }

@@ -39,8 +39,14 @@ inline constexpr int Decision = 0x91, AuthCode = 0x92, InputAuthCode = 0x93, Und
 inline constexpr int Complaint = 0x96, BusinessOk = 0x99;
 } // namespace msg
 
-// Builds one frame: header, body, end mark. Bodies longer than 4086 bytes
-// are not framed (empty result).
+// Writes one frame (header, body, end mark) to `out`, which holds at least
+// body.size() + 10 bytes; returns the frame's length. The one framing of the
+// program: buildFrame, the send path, the simulator, fuzzers and benchmarks
+// all come here.
+std::size_t writeFrame(char* out, int type, std::string_view body);
+
+// Builds one frame. Bodies longer than 4086 bytes are not framed (empty
+// result).
 std::string buildFrame(int type, std::string_view body);
 
 using Handler = std::function<int(std::string_view body)>;

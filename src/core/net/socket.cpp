@@ -110,10 +110,29 @@ int SendAll(int socket, const void* data, std::size_t size) {
     return static_cast<int>(size);
 }
 
-int ReceiveExact(int socket, void* buffer, std::size_t size) {
+int ReceiveExact(int socket, void* buffer, std::size_t size, const ReceiveLimit& limit) {
     char* p = static_cast<char*>(buffer);
     std::size_t got = 0;
+    bool shortened = false;
     while (got < size) {
+        if (limit.deadline != Deadline::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.deadline -
+                                                                                    std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                setError(ETIMEDOUT);
+                return -1;
+            }
+            // Near the deadline the socket's own time-out would overshoot it.
+            if (!shortened && (limit.receiveMs <= 0 || left.count() < limit.receiveMs)) {
+                timeval tv{};
+                tv.tv_sec = static_cast<time_t>(left.count() / 1000);
+                tv.tv_usec = static_cast<suseconds_t>((left.count() % 1000) * 1000);
+                if (tv.tv_sec == 0 && tv.tv_usec == 0)
+                    tv.tv_usec = 1000;
+                ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+                shortened = true;
+            }
+        }
         ssize_t n = ::recv(socket, p + got, size - got, 0);
         if (n == 0)
             break;

@@ -1,14 +1,27 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace brimlo::net {
 
-// Time-outs of one connection. Both are 5 seconds in production; tests
-// shorten them.
+// Time-outs of one connection. Connect and receive are 5 seconds in
+// production; tests shorten them. The receive time-out holds for each read,
+// so a peer that trickles a byte now and then, or sends frame after frame
+// without end, would hold the exchange for ever: the whole exchange, from
+// connect to close, also ends after exchangeMs.
 struct Timeouts {
     int connectMs = 5000;
     int receiveMs = 5000;
+    int exchangeMs = 30000;
+};
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// When a read gives up: at `deadline`, and after receiveMs without a byte.
+struct ReceiveLimit {
+    Deadline deadline = Deadline::max();
+    int receiveMs = 0;
 };
 
 // Opens an IPv4 stream connection. Returns the socket, -1 when no socket
@@ -23,8 +36,9 @@ int OpenTcpConnection(const char* address, int port, const Timeouts& timeouts);
 int SendAll(int socket, const void* data, std::size_t size);
 
 // Receives until size bytes are in or the peer closes (then the count so
-// far, possibly 0). -1 on a time-out, -2 on another error.
-int ReceiveExact(int socket, void* buffer, std::size_t size);
+// far, possibly 0). -1 on a time-out (also once the limit's deadline has
+// passed, however slowly the bytes come), -2 on another error.
+int ReceiveExact(int socket, void* buffer, std::size_t size, const ReceiveLimit& limit = {});
 
 void closeSocket(int socket);
 

@@ -1,4 +1,5 @@
 #include "net/tag_value_reader.h"
+#include "base/codes.h"
 
 #include "text/cp949.h"
 
@@ -112,16 +113,16 @@ int readTagValueBody(const TagValueLayout& layout, std::string_view body, ErrorS
 
     if (body.size() > kMaxReplyBody) {
         // Refused unread: the catalogue text says enough.
-        errors.SendError(2300);
-        return 2300;
+        errors.SendError(code::BodyTooLong);
+        return code::BodyTooLong;
     }
     if (body.empty() || n == 0) {
-        return fail(errors, 2077,
+        return fail(errors, code::UnclosedTag,
                     text::formatCp949("%s: Data의 delimiter 갯수가 맞지않다. DelimiterCount=[%d], Delimiter=[%s]",
                                       handler.c_str(), 0, ""));
     }
     if (body[0] != '<') {
-        return fail(errors, 2075,
+        return fail(errors, code::NoStartDelimiter,
                     text::formatCp949("%s: Start delimiter mismatch('<'). data[0]=[%02x]", handler.c_str(),
                                       static_cast<unsigned char>(body[0])));
     }
@@ -181,7 +182,7 @@ int readTagValueBody(const TagValueLayout& layout, std::string_view body, ErrorS
         const TagSpec& cur = tags[current];
         if (cur.maxCount > 1 && tag == cur.name) {
             if (out.count(current) + 1 >= cur.maxCount) {
-                return fail(errors, 2077,
+                return fail(errors, code::UnclosedTag,
                             text::formatCp949("%s: Data의 delimiter 갯수가 넘었다. DelimiterCount=[%d], Delimiter=[%s]",
                                               handler.c_str(), recognised, printableTag(tag).c_str()));
             }
@@ -214,11 +215,11 @@ int readTagValueBody(const TagValueLayout& layout, std::string_view body, ErrorS
     }
     if (tagOpen) {
         std::string_view open(data + tagStart, len - tagStart);
-        return fail(errors, 2077,
+        return fail(errors, code::UnclosedTag,
                     text::formatCp949("%s: 마지막 까지 '>'가 나오지 않았다. DelimiterCount=[%d], Delimiter=[%s]",
                                       handler.c_str(), recognised, printableTag(open).c_str()));
     }
-    return fail(errors, 2077,
+    return fail(errors, code::UnclosedTag,
                 text::formatCp949("%s: Data의 delimiter 갯수가 맞지않다. DelimiterCount=[%d], Delimiter=[%s]",
                                   handler.c_str(), recognised, printableTag(lastTag).c_str()));
 }

@@ -7,6 +7,7 @@
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,8 +65,14 @@ public:
 
 class FakeErrorDialog : public agent::ErrorDialogPort {
 public:
-    void showErrorDialog(int code, const std::string& text) override { shown.emplace_back(code, text); }
+    void showErrorDialog(int code, const std::string& text) override {
+        shown.emplace_back(code, text);
+        // What the member or the event loop does while the modal dialog is up.
+        if (whileOpen)
+            whileOpen();
+    }
     std::vector<std::pair<int, std::string>> shown;
+    std::function<void()> whileOpen;
 };
 
 class FakeProgram : public base::ProgramPort {

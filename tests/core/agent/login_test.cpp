@@ -180,6 +180,8 @@ TEST(Login, FirstCycleFailureKeepsTheWindowLoggedOut) {
     EXPECT_EQ(h.trade.updated, 0);
     EXPECT_FALSE(h.timers.isRunning(0));
     EXPECT_EQ(h.panel.boxes.size(), 1u);
+    // The failed cycle has sounded; the login adds its box, not a second sound.
+    EXPECT_EQ(h.soundCount("server_status_wrong.wav"), 1);
 }
 
 TEST(Login, HookFailureStillLogsIn) {

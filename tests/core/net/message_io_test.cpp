@@ -118,6 +118,10 @@ struct RecvCase {
     int reportCode;
     std::string reportStart;
 };
+// ctest lists each case by its name, not as a dump of its bytes.
+void PrintTo(const RecvCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReceiveFailures : public ::testing::TestWithParam<RecvCase> {};
 

@@ -1,3 +1,4 @@
+#include "agent/agent_layouts.h"
 #include "net/tag_value_reader.h"
 #include "support/fakes.h"
 #include "text/cp949.h"
@@ -8,8 +9,8 @@ using namespace brimlo;
 
 namespace {
 
-const net::TagValueLayout kError("ResErrorProc", {{"UserID"}, {"Code"}, {"ErrorDate"}, {"Desc"}}, 2071);
-const net::TagValueLayout kLogin("ResLoginProc", {{"UserName"}, {"VersionOK"}, {"OTP"}}, 2031);
+const net::TagValueLayout& kError = agent::errorReplyLayout();
+const net::TagValueLayout& kLogin = agent::loginReplyLayout();
 const net::TagValueLayout kConf("ResNewConfProc", {{"ConfDate"}, {"AgentIP", 10}, {"EvidenceIP", 10}, {"TSAIP"}}, 2039);
 const net::TagValueLayout kOptional("ResConcernSellBuyProc", {{"Serial#"}, {"Price"}, {"Name"}, {"Phone"}}, 2052, 2);
 

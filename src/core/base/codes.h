@@ -1,0 +1,40 @@
+#pragma once
+
+// Result and report codes that more than one part of the program produces or
+// tests. The catalogue (net/error_catalogue) gives each its description;
+// codes used in a single place stay where they are used.
+namespace brimlo::code {
+
+// Sockets.
+inline constexpr int ConnectFailed = 1001;
+inline constexpr int Timeout = 1002; // also the end of an exchange's deadline
+inline constexpr int SocketError = 1004;
+
+// Frames and bodies.
+inline constexpr int HeaderIncomplete = 2011;
+inline constexpr int FrameIncomplete = 2012;
+inline constexpr int SendIncomplete = 2021;
+inline constexpr int NoStartDelimiter = 2075;
+inline constexpr int UnclosedTag = 2077;
+inline constexpr int BodyTooLong = 2300;
+
+// Reports naming the operation that failed.
+inline constexpr int LoginExchangeFailed = 2180;   // SendLoginProc
+inline constexpr int CycleFailed = 2181;           // ReqCycle
+inline constexpr int AgentHandlerFailed = 2198;    // RecvAgentMsg
+inline constexpr int EvidenceHandlerFailed = 2199; // RecvEvidenceMsg
+inline constexpr int LoginFailed = 2200;           // OnBtnlogin
+inline constexpr int TimerTaskFailed = 2201;       // OnTimer
+inline constexpr int BusinessHandlerFailed = 2202; // BusinessRecvMsg
+
+// Error replies of the servers.
+inline constexpr int WrongId = 3001;
+inline constexpr int WrongPassword = 3002;
+inline constexpr int ForcedLogout = 9001; // the member logged in elsewhere
+// An error reply was read and shown; the caller adds nothing.
+inline constexpr int ErrorReplyShown = 9999;
+
+// A report could not be delivered.
+inline constexpr int ReportLost = 6000;
+
+} // namespace brimlo::code
