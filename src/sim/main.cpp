@@ -1,4 +1,5 @@
 // brimlo-sim: the simulated Velmora servers for the demo and the end-to-end tests.
+#include "demo_scenario.h"
 #include "scenario.h"
 #include "simulator.h"
 
@@ -11,8 +12,9 @@ namespace {
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: brimlo-sim --scenario FILE [options]\n"
+                 "usage: brimlo-sim [--scenario FILE] [options]\n"
                  "  --scenario FILE        scenario (JSON) with members, trades, messages, ...\n"
+                 "                         (default: the demo scenario built into this program)\n"
                  "  --bind ADDRESS         IPv4 address to listen on (default 127.0.0.1)\n"
                  "  --agent-port N         Agent and Business port (default 9290)\n"
                  "  --evidence-port N      Evidence port (default 9291)\n"
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     using namespace brimlo::sim;
     SimOptions options;
     std::string scenarioPath;
+    bool scenarioGiven = false;
     long cycleTime = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -57,9 +60,10 @@ int main(int argc, char** argv) {
         }
         std::string value = argv[++i];
         bool ok = true;
-        if (arg == "--scenario")
+        if (arg == "--scenario") {
             scenarioPath = value;
-        else if (arg == "--bind")
+            scenarioGiven = true;
+        } else if (arg == "--bind")
             options.bindAddress = value;
         else if (arg == "--agent-port")
             ok = parsePort(value, options.agentPort);
@@ -89,16 +93,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (scenarioPath.empty()) {
-        usage(stderr);
-        return 2;
-    }
     std::string error;
-    auto scenario = loadScenario(scenarioPath, &error);
+    // Without a scenario a newcomer still gets a marketplace to log in to,
+    // from wherever the program was started.
+    auto scenario =
+        !scenarioGiven ? parseScenario(std::string(demoScenarioJson()), &error) : loadScenario(scenarioPath, &error);
     if (!scenario) {
-        std::fprintf(stderr, "brimlo-sim: %s\n", error.c_str());
+        std::fprintf(stderr, "brimlo-sim: %s%s\n", !scenarioGiven ? "built-in demo scenario: " : "", error.c_str());
         return 1;
     }
+    // On stderr: scripts take the first line of stdout to be the ready line.
+    if (!scenarioGiven && !scenario->members.empty())
+        std::fprintf(stderr, "brimlo-sim: serving the built-in demo scenario; log in as %s / %s\n",
+                     scenario->members.front().id.c_str(), scenario->members.front().password.c_str());
     if (cycleTime > 0)
         scenario->config.cycleTime = int(cycleTime);
 

@@ -202,6 +202,8 @@ struct ListCase {
     const char* name;
     std::vector<std::pair<int, const char*>> nodes; // kind, file name ("" = missing)
     int expected;
+    // Test lists and failures show the case by name instead of its bytes.
+    friend void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EncodeListTest : public EvidenceTest, public ::testing::WithParamInterface<ListCase> {};

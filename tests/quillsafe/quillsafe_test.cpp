@@ -183,6 +183,8 @@ struct ReplyCase {
     const char* name;
     Bytes reply;
     int expected;
+    // Test lists and failures show the case by name instead of its bytes.
+    friend void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes frame(unsigned char flag, const Bytes& body) {

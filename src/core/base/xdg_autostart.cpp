@@ -18,16 +18,48 @@ std::filesystem::path XdgAutoStart::defaultDir() {
 }
 
 namespace {
-// Desktop-entry Exec values quote arguments with double quotes and escape
-// the characters that are special inside them.
-std::string quoteExec(const std::string& path) {
+// An Exec value is read in two passes, so it is written in two. First the
+// command-line quoting: the path in double quotes, with the double quote,
+// backtick, dollar sign and backslash each behind a backslash, and a percent
+// sign doubled so that it is not taken for a field code. Then the escaping
+// that every string value of the file gets, which doubles each backslash
+// again and spells out control characters. So one backslash in the path
+// becomes four in the file, and a dollar sign becomes two backslashes and
+// the dollar sign.
+std::string quoteExecArgument(const std::string& argument) {
     std::string out = "\"";
-    for (char ch : path) {
+    for (char ch : argument) {
         if (ch == '"' || ch == '`' || ch == '$' || ch == '\\')
             out += '\\';
+        else if (ch == '%')
+            out += '%';
         out += ch;
     }
     out += '"';
+    return out;
+}
+
+std::string escapeStringValue(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char ch : value) {
+        switch (ch) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += ch;
+        }
+    }
     return out;
 }
 } // namespace
@@ -51,7 +83,7 @@ void XdgAutoStart::setAutoStart(bool on) {
             << "Type=Application\n"
             << "Name=Brimlo\n"
             << "Name[ko]=브림로\n"
-            << "Exec=" << quoteExec(m_program.string()) << "\n"
+            << "Exec=" << escapeStringValue(quoteExecArgument(m_program.string())) << "\n"
             << "Terminal=false\n"
             << "X-GNOME-Autostart-enabled=true\n";
         if (!out)

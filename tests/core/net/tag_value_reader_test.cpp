@@ -21,6 +21,8 @@ struct Case {
     int code;
     std::vector<std::vector<std::string>> values; // per tag, all occurrences
     std::string report;                           // UTF-8; "" for none, "<catalogue>" for catalogue text
+    // Test lists and failures show the case by name instead of its bytes.
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class Reader : public ::testing::TestWithParam<Case> {};

@@ -35,6 +35,8 @@ struct RecordCase {
     int table;               // incoming table expected to get the row; 0 none
     std::string serialText;  // of the stored row
     std::string displayUtf8; // of the stored row
+    // Test lists and failures show the case by name instead of its bytes.
+    friend void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RecordsTest : public ::testing::TestWithParam<RecordCase> {};

@@ -70,6 +70,8 @@ struct UpdateCase {
     // Repeating the cycle changes nothing. Rows that share a serial but not
     // their text are always seen as changed: the first row of a serial wins.
     bool stable = true;
+    // Test lists and failures show the case by name instead of its bytes.
+    friend void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UpdateTest : public TreeFixture, public ::testing::WithParamInterface<UpdateCase> {};
@@ -319,6 +321,8 @@ struct SerialCase {
     int table;
     int rc;
     std::string serial;
+    // Test lists and failures show the case by name instead of its bytes.
+    friend void PrintTo(const SerialCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SerialTest : public TreeFixture, public ::testing::WithParamInterface<SerialCase> {};
@@ -360,6 +364,8 @@ struct SelectionCase {
     int tree;
     trade::TreeSelection selection;
     std::vector<std::string> told;
+    // Test lists and failures show the case by name instead of its bytes.
+    friend void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SelectionTest : public TreeFixture, public ::testing::WithParamInterface<SelectionCase> {};
