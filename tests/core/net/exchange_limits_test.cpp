@@ -68,8 +68,9 @@ TEST(ExchangeDeadline, EndsAnExchangeThatNeverFinishes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeServer server;
+        // Outlives the server, whose thread reads it until it is joined.
         std::atomic<bool> done{false};
+        FakeServer server;
         server.next([&](FakeConn& conn) { keepSending(conn, c.piece, c.chunk, c.pauseMs, done); });
         Client client(server.port(), net::Timeouts{1000, 400, 800});
         ASSERT_EQ(client.connections.ConnectWithRetry(net::kAgent), 0);
