@@ -148,6 +148,18 @@ public:
     int loaded = 0, ticks = 0, tickResult = 0, cleared = 0;
 };
 
+// Raw Agent reply frames, the bodies as the Agent server writes them.
+inline std::string loginOk() {
+    return wireFrame(0x12, "<UserName>Kim<VersionOK>0<OTP>A1B2C3D4");
+}
+inline std::string plainCycle() {
+    return wireFrame(0x23, "<LastSearchTime>20240501120000<ConfOK>1") + wireFrame(0x2E, "<ExpenseOK>") +
+           wireFrame(0x5F, "<EndOK>");
+}
+inline std::string errorReply(int code, const std::string& desc) {
+    return wireFrame(0xF1, "<UserID>kim<Code>" + std::to_string(code) + "<ErrorDate>20240501120000<Desc>" + desc);
+}
+
 // A main view wired to recording fakes, its Agent list pointing at one fake
 // server on 127.0.0.1.
 struct ViewHarness {

@@ -5,20 +5,13 @@
 #include <gtest/gtest.h>
 
 using namespace brimlo;
+using test::errorReply;
+using test::loginOk;
+using test::plainCycle;
 using test::wireFrame;
 
 namespace {
 
-std::string loginOk() {
-    return wireFrame(0x12, "<UserName>Kim<VersionOK>0<OTP>A1B2C3D4");
-}
-std::string plainCycle() {
-    return wireFrame(0x23, "<LastSearchTime>20240501120000<ConfOK>1") + wireFrame(0x2E, "<ExpenseOK>") +
-           wireFrame(0x5F, "<EndOK>");
-}
-std::string errorReply(int code, const std::string& desc) {
-    return wireFrame(0xF1, "<UserID>kim<Code>" + std::to_string(code) + "<ErrorDate>20240501120000<Desc>" + desc);
-}
 std::string newConf(int port, const std::string& evidenceFileSize) {
     std::string p = std::to_string(port);
     return "<ConfDate>20240601000000<AgentIP>127.0.0.1<AgentIP>127.0.0.2<EvidenceIP>10.0.0.3<UpdateIP>10.0.0.4"

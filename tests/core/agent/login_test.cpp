@@ -5,23 +5,14 @@
 #include <gtest/gtest.h>
 
 using namespace brimlo;
+using test::errorReply;
+using test::loginOk;
+using test::plainCycle;
 using test::wireFrame;
 
 namespace {
 
 const std::string kEnd = std::string(5, '\xFF');
-
-// Raw reply frames, the bodies as the Agent server writes them.
-std::string loginOk() {
-    return wireFrame(0x12, "<UserName>Kim<VersionOK>0<OTP>A1B2C3D4");
-}
-std::string plainCycle() {
-    return wireFrame(0x23, "<LastSearchTime>20240501120000<ConfOK>1") + wireFrame(0x2E, "<ExpenseOK>") +
-           wireFrame(0x5F, "<EndOK>");
-}
-std::string errorReply(int code, const std::string& desc) {
-    return wireFrame(0xF1, "<UserID>kim<Code>" + std::to_string(code) + "<ErrorDate>20240501120000<Desc>" + desc);
-}
 
 void queueLogin(test::ViewHarness& h, std::string cycle = plainCycle()) {
     h.server.next(test::replyWith(loginOk()));

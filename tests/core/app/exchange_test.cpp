@@ -5,20 +5,12 @@
 #include <gtest/gtest.h>
 
 using namespace brimlo;
+using test::errorReply;
+using test::loginOk;
+using test::plainCycle;
 using test::wireFrame;
 
 namespace {
-
-std::string loginOk() {
-    return wireFrame(0x12, "<UserName>Kim<VersionOK>0<OTP>A1B2C3D4");
-}
-std::string plainCycle() {
-    return wireFrame(0x23, "<LastSearchTime>20240501120000<ConfOK>1") + wireFrame(0x2E, "<ExpenseOK>") +
-           wireFrame(0x5F, "<EndOK>");
-}
-std::string errorReply(int code) {
-    return wireFrame(0xF1, "<UserID>kim<Code>" + std::to_string(code) + "<ErrorDate>20240501120000<Desc>rez");
-}
 
 void login(test::ViewHarness& h) {
     h.server.next(test::replyWith(loginOk()));
@@ -49,7 +41,7 @@ TEST(Exchange, DialogInsideCycleStartsNothingElseAndWhatFellDueRunsOnceAfter) {
         logoutResult = h.view->Logout();
         connectionsWhileOpen = h.server.accepted();
     };
-    h.server.next(test::replyWith(errorReply(3004)));
+    h.server.next(test::replyWith(errorReply(3004, "rez")));
     h.server.next(test::replyWith(plainCycle()));
     h.view->OnTimer(base::timer::Cycle);
     h.dialog.whileOpen = {};
@@ -83,7 +75,7 @@ TEST(Exchange, TickOfTimerStoppedMeanwhileIsDropped) {
         // A forced logout inside the exchange stops the cycle timer.
         h.view->timers().killTimer(base::timer::Cycle);
     };
-    h.server.next(test::replyWith(errorReply(3004)));
+    h.server.next(test::replyWith(errorReply(3004, "rez")));
     h.view->OnTimer(base::timer::Cycle);
     h.dialog.whileOpen = {};
     h.posted.runAll();
@@ -97,7 +89,7 @@ TEST(Exchange, LoginPressedDuringTheLoginExchangeRunsOnceAfterIt) {
         h.view->OnBtnlogin();
         h.view->OnBtnlogin();
     };
-    h.server.next(test::replyWith(errorReply(3002)));
+    h.server.next(test::replyWith(errorReply(3002, "pw")));
     h.view->OnBtnlogin();
     h.dialog.whileOpen = {};
     EXPECT_EQ(h.server.accepted(), 1);
@@ -122,7 +114,7 @@ TEST(Exchange, WorkPostedForAViewThatIsGoneDoesNothing) {
     test::ViewHarness h;
     login(h);
     h.dialog.whileOpen = [&] { h.view->OnTimer(base::timer::AutoReg); };
-    h.server.next(test::replyWith(errorReply(3004)));
+    h.server.next(test::replyWith(errorReply(3004, "rez")));
     h.view->OnTimer(base::timer::Cycle);
     ASSERT_EQ(h.posted.queue.size(), 1u);
     h.view.reset();
