@@ -30,9 +30,12 @@ int gradeOfResource(int id) {
     }
 }
 
+// A label for text that comes from the servers: shown as it is, never read
+// as markup, whatever the member or the site put in it.
 QLabel* serverTextLabel(QWidget* host, const char* name) {
     auto* label = new QLabel(host);
     label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 } // namespace

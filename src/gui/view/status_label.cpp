@@ -12,6 +12,8 @@ namespace brimlo::gui {
 StatusLabel::StatusLabel(QWidget* host) : m_host(host) {
     m_label = new QLabel(host);
     m_label->setObjectName(QStringLiteral("statusLabel"));
+    // Status texts carry server replies and member names: never markup.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setAutoFillBackground(true);
 }
 

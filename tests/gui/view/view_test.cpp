@@ -31,6 +31,49 @@ TEST(View, StatusBlinkChangesColourNineTimesThenStops) {
     EXPECT_EQ(h.status().label()->palette().color(QPalette::Window), QColor(Qt::white));
 }
 
+// Texts that come from the servers (member names, amounts, counts, status
+// texts) are shown as they are: markup in them is never rendered.
+struct ServerText {
+    const char* name;
+    std::function<void(GuiHarness&, const std::string&)> feed;
+    std::function<QLabel*(GuiHarness&)> label;
+};
+
+class ServerTextLabels : public ::testing::TestWithParam<ServerText> {};
+
+TEST_P(ServerTextLabels, ShowMarkupLiterally) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    h.view().applyLayout(agent::ViewLayout::LoggedIn);
+    for (const char* text : {"<b>x</b>", "<img src=\"file:///etc/hostname\">", "a &amp; b<br>c"}) {
+        GetParam().feed(h, text);
+        QLabel* label = GetParam().label(h);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << GetParam().name;
+        EXPECT_EQ(label->text(), QString::fromUtf8(text)) << GetParam().name;
+        // Rendered as markup the label would measure the visible rest only.
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(QString::fromUtf8(text)))
+            << GetParam().name << " " << text;
+    }
+}
+
+void PrintTo(const ServerText& c, std::ostream* os) {
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServerTextLabels,
+    ::testing::Values(ServerText{"memberName", [](GuiHarness& h, const std::string& s) { h.header().setMemberName(s); },
+                                 [](GuiHarness& h) { return h.header().memberNameLabel(); }},
+                      ServerText{"moneyLabel", [](GuiHarness& h, const std::string& s) { h.header().setMoneyLabel(s); },
+                                 [](GuiHarness& h) { return h.header().moneyLabel(); }},
+                      ServerText{"messageLabel",
+                                 [](GuiHarness& h, const std::string& s) { h.header().setMessageLabel(s); },
+                                 [](GuiHarness& h) { return h.header().messageLabel(); }},
+                      ServerText{"statusLabel",
+                                 [](GuiHarness& h, const std::string& s) { h.core().status().ShowStatus(3, 0, s); },
+                                 [](GuiHarness& h) { return h.status().label(); }}),
+    [](const ::testing::TestParamInfo<ServerText>& info) { return std::string(info.param.name); });
+
 // The logged-in layout's parts line up as they always have, at any size.
 TEST(View, LoggedInPartsArePlacedByTheWindowSize) {
     GuiHarness h(test::unusedPort());
