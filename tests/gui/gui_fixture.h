@@ -1,15 +1,29 @@
 #pragma once
 
+#include "app/composition.h"
+#include "app/main_view.h"
+#include "app/main_window.h"
+#include "app/timer_table.h"
+#include "app/tray_controller.h"
 #include "base/settings_backend.h"
-#include "main_window.h"
-#include "sound_player.h"
+#include "common/sound_player.h"
+#include "common/ui_trace.h"
+#include "recording/record_row.h"
+#include "recording/recording_module.h"
 #include "support/fake_server.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
-#include "timer_table.h"
-#include "view_widget.h"
+#include "view/banner.h"
+#include "view/login_panel.h"
+#include "view/main_panel.h"
+#include "view/member_header.h"
+#include "view/panel_buttons.h"
+#include "view/status_label.h"
+#include "view/view_host.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,8 +32,9 @@
 
 namespace brimlo::test {
 
-// A main window on a memory profile whose Agent list points at a fake
-// server, with reports recorded and the exit recorded instead of taken.
+// The whole program on a memory profile whose Agent list points at a fake
+// server, with reports recorded, the exit recorded instead of taken, and the
+// in-memory trace on (message boxes, sounds, status colours).
 struct GuiHarness {
     explicit GuiHarness(int agentPort, bool tray = false) : trayPresent(tray) {
         settings.writeInt("Agent Count", 1);
@@ -27,7 +42,7 @@ struct GuiHarness {
         settings.writeInt("Agent Port", agentPort);
         settings.writeInt("Connect Count", 1);
         settings.writeInt("Save Run", 1);
-        gui::WindowOptions o;
+        gui::ProgramOptions o;
         o.programDir = QStringLiteral(BRIMLO_TEST_PROGRAM_DIR);
         o.settings = &settings;
         o.errorSink = &reports;
@@ -36,27 +51,39 @@ struct GuiHarness {
         o.exitProcess = [this](int code) { exitCodes.push_back(code); };
         o.autostartDir = QString::fromStdString((dir / "autostart").string());
         o.programPath = QStringLiteral("/usr/bin/brimlo");
-        window = std::make_unique<gui::MainWindow>(o);
+        program = std::make_unique<gui::Composition>(o);
+        window = &program->frame();
     }
     ~GuiHarness() {
-        window.reset();
+        window = nullptr;
+        program.reset();
         QCoreApplication::processEvents();
     }
     // Starts and leaves the wait page at once (timer 1 still asked for 3 s).
     void startToLogin() {
-        window->timers().overridePeriod(base::timer::Splash, 0);
-        window->start();
+        timers().overridePeriod(base::timer::Splash, 0);
+        program->start();
         ASSERT_TRUE(QTest::qWaitFor([this] { return view().layout() == agent::ViewLayout::Login; }));
     }
-    gui::ViewWidget& view() { return window->viewWidget(); }
-    gui::TimerTable& timers() { return window->timers(); }
+    gui::ViewHost& view() { return program->host(); }
+    app::MainView& core() { return program->view(); }
+    gui::LoginPanel& login() { return view().login(); }
+    gui::MemberHeader& header() { return view().header(); }
+    gui::PanelButtons& buttons() { return view().buttons(); }
+    gui::MainPanel& panel() { return view().panel(); }
+    gui::StatusLabel& status() { return view().status(); }
+    gui::RecordRow& records() { return *program->recording().row(); }
+    gui::TimerTable& timers() { return program->timers(); }
+    gui::TrayController& tray() { return program->tray(); }
 
+    gui::trace::Recorder trace;
     TempDir dir;
     base::MemorySettingsBackend settings;
     RecordingErrorSink reports;
     bool trayPresent;
     std::vector<int> exitCodes;
-    std::unique_ptr<gui::MainWindow> window;
+    std::unique_ptr<gui::Composition> program;
+    gui::MainWindow* window = nullptr;
 };
 
 // The bytes an Agent server answers a login and the first cycle with.
@@ -68,6 +95,17 @@ inline std::string cycleReply() {
     return wireFrame(0x23, "<LastSearchTime>20240501120000<ConfOK>1") + wireFrame(0x2E, "<ExpenseOK>") +
            wireFrame(0x22, "<Confidence>3<Mileage>1234567<AuthMethod>1<WebMsg>5<SPoint>10<Store#>ST1") +
            wireFrame(0x5F, "<EndOK>");
+}
+
+// Logs in as "tester" against `server`, which must have been scripted with
+// loginReply() and cycleReply().
+inline void logIn(GuiHarness& h, FakeServer& server) {
+    h.startToLogin();
+    h.login().idEdit()->setText(QStringLiteral("tester"));
+    h.login().passwordEdit()->setText(QStringLiteral("secret"));
+    QTest::mouseClick(h.login().loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(server.waitFinished(2));
+    ASSERT_EQ(h.view().layout(), agent::ViewLayout::LoggedIn);
 }
 
 } // namespace brimlo::test

@@ -1,6 +1,6 @@
 // A QApplication around the widget tests. Every run gets its own runtime
 // and configuration folders, and message boxes close by themselves.
-#include "dialogs.h"
+#include "common/dialogs.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "trade/trade_module.h"
 
 #include "app/main_view.h"
-#include "view_widget.h"
+#include "view/main_panel.h"
 
 namespace brimlo::gui {
 
-TradeModule::TradeModule(app::MainView& view, ViewWidget& viewWidget, const QString& programDir)
-    : m_view(view), m_viewWidget(&viewWidget), m_programDir(programDir) {
+TradeModule::TradeModule(app::MainView& view, MainPanel& panel, const QString& programDir)
+    : m_view(view), m_panel(&panel), m_programDir(programDir) {
     m_port = std::make_unique<TradeTreeViews>([this] {
         ensureTrees();
         return std::array<TradeTreeWidget*, 2>{m_selling.data(), m_buying.data()};
@@ -21,7 +21,7 @@ TradeModule::TradeModule(app::MainView& view, ViewWidget& viewWidget, const QStr
     view.setTradeSeam(m_trees.get());
     // The trees are not part of the first layouts; they are made when the
     // trade logic or the view first asks for them.
-    viewWidget.onTradeTreesNeeded = [this] { ensureTrees(); };
+    m_treesNeeded = QObject::connect(&panel, &MainPanel::tradeTreesNeeded, [this] { ensureTrees(); });
 }
 
 void TradeModule::ensureTrees() {
@@ -35,14 +35,13 @@ void TradeModule::ensureTrees() {
         w->onCommand = [this](int id) { trade::dispatchTradeMenuCommand(*m_menuSeam, id); };
         w->onSelectionChanged = [this](int tree) { m_trees->OnTreeSelChanged(tree); };
     }
-    if (m_viewWidget)
-        m_viewWidget->installTradeTrees(m_selling, m_buying);
+    if (m_panel)
+        m_panel->installTradeTrees(m_selling, m_buying);
 }
 
 TradeModule::~TradeModule() {
-    if (m_viewWidget)
-        m_viewWidget->onTradeTreesNeeded = {};
-    // The widgets belong to the view widget and may outlive this module.
+    QObject::disconnect(m_treesNeeded);
+    // The widgets belong to the main panel and may outlive this module.
     for (TradeTreeWidget* w : {m_selling.data(), m_buying.data()}) {
         if (!w)
             continue;

@@ -19,14 +19,14 @@ class MainView;
 
 namespace brimlo::gui {
 
-class ViewWidget;
+class MainPanel;
 
 // The trade tables, the record handlers and both trees, plugged into the
 // main view: handlers into the Agent dispatch, the trees into the main
 // panel, the trade seam into the view.
 class TradeModule {
 public:
-    TradeModule(app::MainView& view, ViewWidget& viewWidget, const QString& programDir);
+    TradeModule(app::MainView& view, MainPanel& panel, const QString& programDir);
     ~TradeModule();
     TradeModule(const TradeModule&) = delete;
     TradeModule& operator=(const TradeModule&) = delete;
@@ -79,7 +79,8 @@ private:
     };
 
     app::MainView& m_view;
-    QPointer<ViewWidget> m_viewWidget;
+    QPointer<MainPanel> m_panel;
+    QMetaObject::Connection m_treesNeeded;
     QString m_programDir;
     bool m_treesMade = false;
     trade::TradeTables m_tables;

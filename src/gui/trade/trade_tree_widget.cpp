@@ -1,9 +1,9 @@
 #include "trade/trade_tree_widget.h"
 
-#include "lazy_icon.h"
+#include "common/lazy_icon.h"
+#include "common/ui_trace.h"
 #include "text/cp949.h"
 #include "trade/trade_menu.h"
-#include "ui_trace.h"
 
 #include <QContextMenuEvent>
 #include <QFile>

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/main_window.h"
+#include "base/program_port.h"
+#include "base/seams.h"
+#include "base/settings_backend.h"
+#include "common/error_dialog.h"
+#include "common/modeless_windows.h"
+#include "net/error_sink.h"
+#include "net/socket.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace brimlo::app {
+class MainView;
+}
+namespace brimlo::base {
+class XdgAutoStart;
+}
+
+namespace brimlo::gui {
+
+class QueuedPost;
+class RecordingModule;
+class SettingsView;
+class SoundPlayer;
+class TimerTable;
+class TradeModule;
+class TrayController;
+class ViewHost;
+class WindowPlacement;
+
+struct ProgramOptions {
+    // The executable's folder, ending in '/': Sound/, Images/, HTML/ below it.
+    QString programDir;
+    // The "Settings" section; required, must outlive the program.
+    base::SettingsBackend* settings = nullptr;
+    // Null: reports go to the server.
+    net::ErrorSink* errorSink = nullptr;
+    net::Timeouts timeouts{};
+    // Whether a notification area exists now; asked at every close.
+    std::function<bool()> trayAvailable;
+    // Ends the process; empty: the real exit.
+    std::function<void(int code)> exitProcess;
+    // Autostart folder; empty: $XDG_CONFIG_HOME/autostart.
+    QString autostartDir;
+    // Program path written into the autostart entry; empty: this executable.
+    QString programPath;
+};
+
+// The whole program put together: the frame, the view's parts, the core's
+// main view with the ports they implement, the feature modules, and the
+// wiring of what the member does to the core's commands.
+class Composition : public base::ProgramPort, public ExitGate {
+public:
+    explicit Composition(ProgramOptions options);
+    ~Composition() override;
+    Composition(const Composition&) = delete;
+    Composition& operator=(const Composition&) = delete;
+
+    // Frame creation, showing, the view's initial update and first layout.
+    void start();
+    // "끝내기(&X)": ends at once, even while recording.
+    void exitNow();
+
+    // The global hotkeys, installed into the view and removed by the exit
+    // command even while a recording runs.
+    void setHookSeam(base::HookSeam* hook);
+
+    // ProgramPort
+    void exitProcess(int code) override;
+    bool startProgram(const std::string& path, const std::string& workingDir) override;
+    // ExitGate
+    int ConfirmExit() override;
+
+    MainWindow& frame() { return *m_frame; }
+    app::MainView& view() { return *m_view; }
+    ViewHost& host() { return *m_host; }
+    TimerTable& timers() { return *m_timers; }
+    SoundPlayer& sounds() { return *m_sounds; }
+    TrayController& tray() { return *m_tray; }
+    TradeModule& trade() { return *m_trade; }
+    RecordingModule& recording() { return *m_recording; }
+    ModelessWindows& modeless() { return m_modeless; }
+
+private:
+    void connectCommands();
+    // Once per run: the placement as the frame leaves it.
+    void savePlacementAtExit();
+
+    ProgramOptions m_options;
+    ModelessWindows m_modeless;
+    // Owns every widget below; goes last.
+    std::unique_ptr<MainWindow> m_frame;
+    std::unique_ptr<QueuedPost> m_posted;
+    TimerTable* m_timers = nullptr;
+    SoundPlayer* m_sounds = nullptr;
+    ViewHost* m_host = nullptr;
+    SettingsView* m_settingsView = nullptr;
+    std::unique_ptr<ErrorDialogs> m_errorDialogs;
+    std::unique_ptr<base::XdgAutoStart> m_autoStart;
+    std::unique_ptr<app::MainView> m_view;
+    std::unique_ptr<WindowPlacement> m_placement;
+    TrayController* m_tray = nullptr;
+    // After the view: they unplug themselves from it when they go.
+    std::unique_ptr<TradeModule> m_trade;
+    std::unique_ptr<RecordingModule> m_recording;
+    base::HookSeam* m_hook = nullptr;
+    bool m_placementRestored = false;
+    bool m_placementSaved = false;
+};
+
+} // namespace brimlo::gui

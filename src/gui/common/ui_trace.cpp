@@ -1,0 +1,118 @@
+#include "common/ui_trace.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace brimlo::gui::trace {
+
+namespace {
+
+struct Sink {
+    std::mutex mutex;
+    std::unique_ptr<QFile> file;
+};
+
+// Opened on first use and kept for the life of the program; a file that
+// cannot be opened turns the trace off rather than disturbing the program.
+Sink* sink() {
+    static Sink* s = []() -> Sink* {
+        const char* path = std::getenv("BRIMLO_TRACE_FILE");
+        if (!path || !*path)
+            return nullptr;
+        auto* made = new Sink;
+        made->file = std::make_unique<QFile>(QString::fromLocal8Bit(path));
+        if (!made->file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            delete made;
+            return nullptr;
+        }
+        return made;
+    }();
+    return s;
+}
+
+// The innermost live Recorder; only the GUI thread touches it.
+Recorder* g_recorder = nullptr;
+
+void write(const char* event, QJsonObject fields) {
+    Sink* s = sink();
+    if (!s)
+        return;
+    fields.insert(QStringLiteral("t"), QDateTime::currentMSecsSinceEpoch());
+    fields.insert(QStringLiteral("event"), QString::fromLatin1(event));
+    QByteArray line = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+    line.append('\n');
+    std::lock_guard lock(s->mutex);
+    // One write per line, so a reader polling the file never sees half a line
+    // followed by another event's text.
+    s->file->write(line);
+}
+
+} // namespace
+
+bool enabled() {
+    return sink() != nullptr;
+}
+
+void layout(const char* name) {
+    if (enabled())
+        write("layout", {{QStringLiteral("layout"), QString::fromLatin1(name)}});
+}
+
+void category(int tree, int node, const std::string& utf8Caption) {
+    if (enabled())
+        write("category", {{QStringLiteral("tree"), tree == 1 ? QStringLiteral("sell") : QStringLiteral("buy")},
+                           {QStringLiteral("node"), node},
+                           {QStringLiteral("caption"), QString::fromStdString(utf8Caption)}});
+}
+
+void errorDialog(int code, const QString& text) {
+    if (enabled())
+        write("errorDialog", {{QStringLiteral("code"), code}, {QStringLiteral("text"), text}});
+}
+
+void status(const QString& text) {
+    if (enabled())
+        write("status", {{QStringLiteral("text"), text}});
+}
+
+void statusColour(const QColor& colour) {
+    if (g_recorder)
+        Recorder::keep(g_recorder->m_colours, colour);
+}
+
+void messageBox(const QString& text) {
+    if (g_recorder)
+        Recorder::keep(g_recorder->m_boxes, text);
+    if (enabled())
+        write("messageBox", {{QStringLiteral("text"), text}});
+}
+
+void sound(const QString& path) {
+    if (g_recorder)
+        Recorder::keep(g_recorder->m_sounds, path);
+    if (enabled())
+        write("sound", {{QStringLiteral("file"), path}});
+}
+
+Recorder::Recorder() : m_previous(g_recorder) {
+    g_recorder = this;
+}
+
+Recorder::~Recorder() {
+    g_recorder = m_previous;
+}
+
+void Recorder::clear() {
+    m_colours.clear();
+    m_boxes.clear();
+    m_sounds.clear();
+}
+
+} // namespace brimlo::gui::trace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <string>
+
+namespace brimlo::gui::trace {
+
+// An opt-in record of what the member sees, for tests that drive the real
+// program from outside: with BRIMLO_TRACE_FILE set, every call below appends
+// one JSON line ({"t": ms since 1970, "event": ..., ...}) to that file and
+// flushes it. Without the variable (and without a Recorder) each call is a
+// cheap no-op.
+bool enabled();
+
+// "start", "login" or "loggedIn".
+void layout(const char* name);
+// A category caption of a trade tree; tree 1 is the selling tree, 2 the buying tree; node 1..3.
+void category(int tree, int node, const std::string& utf8Caption);
+// The error dialog opened with this code and text.
+void errorDialog(int code, const QString& text);
+// The status line shows this text.
+void status(const QString& text);
+// The status line's text is drawn in this colour (kept by a Recorder only:
+// a blink would fill the file with nine lines a time).
+void statusColour(const QColor& colour);
+// A message box opened with this text.
+void messageBox(const QString& text);
+// A sound file was asked for (whether or not it exists).
+void sound(const QString& path);
+
+// In-process tests read the same events back from memory. While a Recorder
+// lives, each kind keeps its last kLimit entries, oldest first; without one
+// nothing is kept, so a long run does not grow.
+class Recorder {
+public:
+    static constexpr int kLimit = 64;
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    QList<QColor> statusColours() const { return {m_colours.begin(), m_colours.end()}; }
+    QStringList messageBoxes() const { return {m_boxes.begin(), m_boxes.end()}; }
+    QStringList sounds() const { return {m_sounds.begin(), m_sounds.end()}; }
+    void clear();
+
+private:
+    friend void statusColour(const QColor&);
+    friend void messageBox(const QString&);
+    friend void sound(const QString&);
+    template <typename T> static void keep(std::deque<T>& ring, const T& value) {
+        if (ring.size() == kLimit)
+            ring.pop_front();
+        ring.push_back(value);
+    }
+
+    Recorder* m_previous = nullptr;
+    std::deque<QColor> m_colours;
+    std::deque<QString> m_boxes;
+    std::deque<QString> m_sounds;
+};
+
+} // namespace brimlo::gui::trace

@@ -1,0 +1,172 @@
+#include "gui_fixture.h"
+
+#include "common/modeless_windows.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QToolButton>
+
+using namespace brimlo;
+using test::GuiHarness;
+
+TEST(View, StatusBlinkChangesColourNineTimesThenStops) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    // Blink ticks at once rather than every 300 ms.
+    h.timers().overridePeriod(7, 0);
+    h.core().status().ShowStatus(4, 0, "로그인에 성공했습니다.");
+    EXPECT_EQ(h.timers().requestedPeriod(7), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.timers().isRunning(7); }));
+    QTest::qWait(20);
+    const QList<QColor> colours = h.trace.statusColours();
+    ASSERT_EQ(colours.size(), 9);
+    for (int i = 0; i < colours.size(); ++i)
+        EXPECT_EQ(colours[i], i % 2 ? QColor(0, 255, 0) : QColor(0, 0, 255)) << i;
+    EXPECT_EQ(h.status().label()->text(), QStringLiteral("로그인에 성공했습니다."));
+    EXPECT_EQ(h.status().label()->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+// Texts that come from the servers (member names, amounts, counts, status
+// texts) are shown as they are: markup in them is never rendered.
+struct ServerText {
+    const char* name;
+    std::function<void(GuiHarness&, const std::string&)> feed;
+    std::function<QLabel*(GuiHarness&)> label;
+};
+
+class ServerTextLabels : public ::testing::TestWithParam<ServerText> {};
+
+TEST_P(ServerTextLabels, ShowMarkupLiterally) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    h.view().applyLayout(agent::ViewLayout::LoggedIn);
+    for (const char* text : {"<b>x</b>", "<img src=\"file:///etc/hostname\">", "a &amp; b<br>c"}) {
+        GetParam().feed(h, text);
+        QLabel* label = GetParam().label(h);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << GetParam().name;
+        EXPECT_EQ(label->text(), QString::fromUtf8(text)) << GetParam().name;
+        // Rendered as markup the label would measure the visible rest only.
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(QString::fromUtf8(text)))
+            << GetParam().name << " " << text;
+    }
+}
+
+void PrintTo(const ServerText& c, std::ostream* os) {
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServerTextLabels,
+    ::testing::Values(ServerText{"memberName", [](GuiHarness& h, const std::string& s) { h.header().setMemberName(s); },
+                                 [](GuiHarness& h) { return h.header().memberNameLabel(); }},
+                      ServerText{"moneyLabel", [](GuiHarness& h, const std::string& s) { h.header().setMoneyLabel(s); },
+                                 [](GuiHarness& h) { return h.header().moneyLabel(); }},
+                      ServerText{"messageLabel",
+                                 [](GuiHarness& h, const std::string& s) { h.header().setMessageLabel(s); },
+                                 [](GuiHarness& h) { return h.header().messageLabel(); }},
+                      ServerText{"statusLabel",
+                                 [](GuiHarness& h, const std::string& s) { h.core().status().ShowStatus(3, 0, s); },
+                                 [](GuiHarness& h) { return h.status().label(); }}),
+    [](const ::testing::TestParamInfo<ServerText>& info) { return std::string(info.param.name); });
+
+// The logged-in layout's parts line up as they always have, at any size.
+TEST(View, LoggedInPartsArePlacedByTheWindowSize) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    h.view().applyLayout(agent::ViewLayout::LoggedIn);
+    for (QSize size : {QSize(380, 620), QSize(360, 500), QSize(600, 800)}) {
+        h.view().resize(size);
+        const int W = size.width(), H = size.height();
+        const int statusW = W < 362 ? W - 57 : W - 56;
+        EXPECT_EQ(h.status().label()->geometry(), QRect(50, H - 103, statusW, 17));
+        EXPECT_EQ(h.records().progressBar()->geometry(), QRect(50, H - 103 + 19, statusW, 12));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(h.records().recordButton(i)->geometry(), QRect(50 + i * 34, H - 135, 30, 30));
+        const int bw = (W - 10) / 5;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(h.buttons().topButton(i)->geometry(), QRect(5 + (i % 5) * bw, 66 + (i / 5) * 24, bw, 22));
+        EXPECT_EQ(h.buttons().tabButton(agent::TradeTab::Selling)->geometry(), QRect(5, 116, (W - 10) / 2, 24));
+        EXPECT_EQ(h.buttons().tabButton(agent::TradeTab::Buying)->geometry(),
+                  QRect(5 + (W - 10) / 2, 116, (W - 10) / 2, 24));
+        EXPECT_EQ(h.panel().stack()->geometry(), QRect(5, 142, W - 10, qMax(40, H - 135 - 142 - 2)));
+        EXPECT_EQ(h.view().banner().browser()->geometry(), QRect(0, H - 64, W, 56));
+        EXPECT_EQ(h.header().memberNameLabel()->geometry(), QRect(10, 6, W - 20, 18));
+        EXPECT_EQ(h.header().moneyLabel()->geometry(), QRect(175, 47, 64, 13));
+    }
+}
+
+TEST(View, LoggedInWidgetsAreMadeOnlyWhenThatLayoutShows) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    for (const char* name : {"memberName", "topButton0", "record_start", "progressBar", "sellingTree"})
+        EXPECT_EQ(h.view().findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    h.view().applyLayout(agent::ViewLayout::LoggedIn);
+    for (const char* name : {"memberName", "topButton0", "tabSelling", "record_start", "progressBar"}) {
+        QWidget* w = h.view().findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(w->isVisible()) << name;
+    }
+    // The trees wait in the panel until a tab brings one forward.
+    for (const char* name : {"sellingTree", "buyingTree"})
+        EXPECT_NE(h.panel().stack()->findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(h.view().findChild<QWidget*>(QStringLiteral("idBox"))->isVisible(), false);
+}
+
+// The tabs work; the top buttons are shown but wait for the part of the
+// program that opens their pages.
+TEST(View, TabButtonsSwitchTreesAndTheTopButtonsAreDisabled) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    h.view().applyLayout(agent::ViewLayout::LoggedIn);
+    const struct {
+        agent::TradeTab tab;
+        int panel;
+    } cases[] = {{agent::TradeTab::Buying, 2}, {agent::TradeTab::Selling, 1}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(h.buttons().tabButton(c.tab), Qt::LeftButton);
+        EXPECT_EQ(h.core().flags().currentPanel, c.panel);
+        EXPECT_TRUE(h.buttons().tabButton(c.tab)->isChecked());
+        EXPECT_EQ(h.panel().stack()->currentWidget(),
+                  c.tab == agent::TradeTab::Selling ? h.panel().sellingTree() : h.panel().buyingTree());
+    }
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(h.buttons().topButton(i)->isVisible()) << i;
+        EXPECT_FALSE(h.buttons().topButton(i)->isEnabled()) << i;
+    }
+}
+
+// Modeless windows are closed on logout wherever they are parented: the
+// frame, the view, or nothing.
+TEST(View, CloseChildDialogsClosesEveryRegisteredWindow) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    auto* onFrame = new QDialog(h.window);
+    auto* onView = new QDialog(&h.view());
+    QDialog loose;
+    auto* deleted = new QDialog(h.window);
+    deleted->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QDialog> deletedGuard(deleted);
+    const struct {
+        gui::ModelessKind kind;
+        QDialog* dialog;
+    } cases[] = {{gui::ModelessKind::Note, onFrame},
+                 {gui::ModelessKind::Message, onView},
+                 {gui::ModelessKind::TradeDetail, &loose},
+                 {gui::ModelessKind::Complaint, deleted}};
+    for (const auto& c : cases) {
+        h.program->modeless().add(c.kind, c.dialog);
+        c.dialog->show();
+    }
+    h.view().closeChildDialogs();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(onFrame->isVisible());
+    EXPECT_FALSE(onView->isVisible());
+    EXPECT_FALSE(loose.isVisible());
+    EXPECT_TRUE(deletedGuard.isNull());
+    EXPECT_EQ(h.program->modeless().count(), 3);
+}
