@@ -102,8 +102,8 @@ void Composition::connectCommands() {
     // recordButtonClicked.
 
     QObject::connect(m_tray, &TrayController::loginRequested, m_frame.get(), [&view] { view.OnBtnlogin(); });
-    // Refused (a recording) or deferred (an exchange runs): the core says so
-    // on the status line itself.
+    // A recording refuses it with a box of the core's; while an exchange runs
+    // it waits and runs once that has ended.
     QObject::connect(m_tray, &TrayController::logoutRequested, m_frame.get(), [&view] { view.Logout(); });
     QObject::connect(m_tray, &TrayController::exitRequested, m_frame.get(), [this] { exitNow(); });
 

@@ -68,11 +68,15 @@ TEST(MainWindow, StartsOnTheWaitPageThenShowsTheLoginLayoutAfterTimer1) {
 }
 
 struct EmptyField {
+    const char* name;
     const char* id;
     const char* password;
     const char* message;
     bool focusOnId;
 };
+void PrintTo(const EmptyField& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EmptyLoginFields : public ::testing::TestWithParam<EmptyField> {};
 
@@ -92,9 +96,10 @@ TEST_P(EmptyLoginFields, AreRefusedWithAMessageAndFocusWithoutConnecting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EmptyLoginFields,
-                         ::testing::Values(EmptyField{"", "secret", "ID를 입력해주세요", true},
-                                           EmptyField{"", "", "ID를 입력해주세요", true},
-                                           EmptyField{"tester", "", "패스워드를 입력해주세요", false}));
+                         ::testing::Values(EmptyField{"NoId", "", "secret", "ID를 입력해주세요", true},
+                                           EmptyField{"NoIdNoPassword", "", "", "ID를 입력해주세요", true},
+                                           EmptyField{"NoPassword", "tester", "", "패스워드를 입력해주세요", false}),
+                         [](const ::testing::TestParamInfo<EmptyField>& info) { return std::string(info.param.name); });
 
 TEST(MainWindow, LoginAgainstAScriptedServerReachesTheLoggedInLayout) {
     test::FakeServer server;
