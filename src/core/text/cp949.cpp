@@ -82,4 +82,18 @@ std::string formatCp949(const char* utf8fmt, ...) {
     return s;
 }
 
+std::string_view cutCp949(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t width = (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) ? 2 : 1;
+        if (i + width > maxBytes)
+            break;
+        i += width;
+    }
+    return text.substr(0, i);
+}
+
 } // namespace brimlo::text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // converting the format first and substituting afterwards keeps both kinds
 // of bytes intact.
 std::string formatCp949(const char* utf8fmt, ...);
+
+// Cuts CP949 text to at most maxBytes without splitting a double-byte
+// character, so a cut value still converts cleanly for the screen.
+std::string_view cutCp949(std::string_view text, std::size_t maxBytes);
 
 } // namespace brimlo::text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/cp949.h"
 #include "text/fixed_string.h"
 
 #include <cstdint>
@@ -47,9 +48,7 @@ inline constexpr RecordKind kRecordKinds[] = {
 // pair. Step 2 splits by whether the counterpart's phone was released.
 int incomingTableFor(int type, int kind, bool phoneEmpty);
 
-// Cuts CP949 text to at most maxBytes without splitting a double-byte
-// character, so a cut value still converts cleanly for the screen.
-std::string_view cutCp949(std::string_view text, std::size_t maxBytes);
+using text::cutCp949;
 
 // Display texts (CP949). Short and long forms for trades, one for concern
 // items. The price is shown with thousands separators.
