@@ -1,7 +1,9 @@
-// Arbitrary bodies through every reply handler of login, the cycle and the
-// error reply, on a main view whose screen and process are inert.
+// Arbitrary bodies through every reply handler of login, the cycle, the
+// server messages and notes, and the error reply, on a main view whose screen
+// and process are inert.
 #include "app/main_view.h"
 #include "fuzz_support.h"
+#include "messages/message_center.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +24,10 @@ struct Inert : base::AutoStartPort,
                agent::PagePort,
                agent::ErrorDialogPort,
                base::ProgramPort,
-               agent::LayoutPort {
+               agent::LayoutPort,
+               messages::PopupPort,
+               messages::MessageListPort,
+               messages::NoteViewPort {
     void setAutoStart(bool) override {}
     void setTopMost(bool) override {}
     void setSaveIdChecked(bool) override {}
@@ -64,6 +69,15 @@ struct Inert : base::AutoStartPort,
     bool startProgram(const std::string&, const std::string&) override { return true; }
     void applyLayout(agent::ViewLayout) override {}
     void closeChildDialogs() override {}
+    void showPopup(const std::string& t, int bitmap, int stay) override {
+        sink += t.size() + static_cast<unsigned>(bitmap + stay);
+    }
+    void messageAdded(int row, const messages::StoredMessage& m) override {
+        sink += m.text.size() + static_cast<unsigned>(row);
+    }
+    void messagesCleared() override {}
+    void openList() override {}
+    void showReceivedNote(const messages::ReceivedNote& n) override { sink += n.Content.size(); }
     std::size_t sink = 0;
 };
 
@@ -108,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         v->OnInitialUpdate();
         return v;
     }();
+    static messages::MessageCenter center(view->config(), view->status(), errors, {inert, inert, inert});
     std::string_view body(reinterpret_cast<const char*>(data), size);
     for (Handler h : kHandlers) {
         int rc = (view->session().*h)(body);
@@ -116,7 +131,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (rc < 0)
             __builtin_trap();
     }
-    // Whatever was accepted must stay inside the fixed fields.
+    if (center.ResMsgProc(body) < 0 || center.ResNoteProc(body) < 0)
+        __builtin_trap();
+    // Whatever was accepted must stay inside the fixed fields and the store
+    // inside its rows.
+    const messages::MessageStore& store = center.store();
+    if (store.size() > messages::MessageStore::kCapacity)
+        __builtin_trap();
+    if (store.size() > 0) {
+        const messages::StoredMessage& m = store.at(store.size() - 1);
+        if (m.time.size() >= messages::MessageStore::kTimeField ||
+            m.text.size() >= messages::MessageStore::kTextField || m.Content.size() >= 1000 || m.UserID.size() > 20 ||
+            m.UserName.size() > 20 || m.Serial.size() > 10)
+            __builtin_trap();
+    }
     const base::Config& c = view->config();
     if (c.agent.count < 0 || c.agent.count > base::kMaxAddresses || c.evidence.count > base::kMaxAddresses ||
         c.update.count > base::kMaxAddresses)

@@ -34,6 +34,11 @@ inline constexpr int ForcedLogout = 9001; // the member logged in elsewhere
 // An error reply was read and shown; the caller adds nothing.
 inline constexpr int ErrorReplyShown = 9999;
 
+// Categories of the message list that more than one part produces.
+inline constexpr int ConcernMessage = 4000; // goods found for the concern list
+inline constexpr int NoteMessage = 7000;    // a note from a trade's counterpart
+inline constexpr int EventMessage = 9000;   // bonus points; server messages from here up pop up longer
+
 // A report could not be delivered.
 inline constexpr int ReportLost = 6000;
 

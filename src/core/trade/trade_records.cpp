@@ -1,6 +1,7 @@
 #include "trade/trade_records.h"
 
 #include "base/clock.h"
+#include "base/codes.h"
 #include "net/message_io.h"
 #include "net/tag_value_reader.h"
 #include "text/cp949.h"
@@ -102,7 +103,7 @@ int TradeRecords::ResConcernSellBuyProc(int type, int kind, std::string_view bod
     if (type == kTypeConcern && kind == 0) {
         const std::string text = concernDisplayText(r);
         m_messages.AnnounceArrival(text, 2);
-        m_messages.storeMessage(4000, m_now14(), text);
+        m_messages.storeMessage(code::ConcernMessage, m_now14(), text);
         return 0;
     }
     if ((type == kTypeSell || type == kTypeBuy) && kind >= 1 && kind <= 3)
