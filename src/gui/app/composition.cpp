@@ -8,6 +8,7 @@
 #include "app/window_placement.h"
 #include "base/xdg_autostart.h"
 #include "common/sound_player.h"
+#include "messages/messages_module.h"
 #include "recording/recording_module.h"
 #include "text/cp949.h"
 #include "trade/trade_module.h"
@@ -19,6 +20,8 @@
 #include "view/view_host.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -80,6 +83,8 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_tray = new TrayController(*m_frame, *m_view, m_options.programDir, m_options.trayAvailable);
     m_trade = std::make_unique<TradeModule>(*m_view, m_host->panel(), m_options.programDir);
     m_recording = std::make_unique<RecordingModule>(*m_view, *m_host, m_options.programDir);
+    m_messages = std::make_unique<MessagesModule>(*m_view, m_modeless, m_host, m_options.programDir);
+    m_trade->setMessageSeam(&m_messages->seam());
 
     m_frame->setExitGate(this);
     connectCommands();
@@ -107,6 +112,15 @@ void Composition::connectCommands() {
     QObject::connect(m_tray, &TrayController::logoutRequested, m_frame.get(), [&view] { view.Logout(); });
     QObject::connect(m_tray, &TrayController::exitRequested, m_frame.get(), [this] { exitNow(); });
 
+    // The message list: "인스턴트 메시지 보기(&V)" under "마이페이지(&M)" and the
+    // notification area's "메시지보기(&V)" are one command.
+    QMenu* myPage = m_frame->menuBar()->addMenu(QStringLiteral("마이페이지(&M)"));
+    QAction* messageList = myPage->addAction(QStringLiteral("인스턴트 메시지 보기(&V)"));
+    messageList->setObjectName(QStringLiteral("menuMessageList"));
+    QObject::connect(messageList, &QAction::triggered, m_frame.get(), &MainWindow::messagesRequested);
+    m_tray->messagesAction()->setEnabled(true);
+    QObject::connect(m_frame.get(), &MainWindow::messagesRequested, m_frame.get(), [this] { m_messages->openList(); });
+
     QObject::connect(m_frame.get(), &MainWindow::stateSaveRequested, m_frame.get(), [this] { m_placement->save(); });
     QObject::connect(m_frame.get(), &MainWindow::exiting, m_frame.get(), [this] { savePlacementAtExit(); });
 
@@ -123,6 +137,7 @@ void Composition::connectCommands() {
 }
 
 Composition::~Composition() {
+    m_trade->setMessageSeam(nullptr);
     m_tray->removeTrayIcon();
     savePlacementAtExit();
     // No tick may reach the view while it goes.

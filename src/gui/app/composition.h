@@ -23,6 +23,7 @@ class XdgAutoStart;
 
 namespace brimlo::gui {
 
+class MessagesModule;
 class QueuedPost;
 class RecordingModule;
 class SettingsView;
@@ -84,6 +85,7 @@ public:
     TrayController& tray() { return *m_tray; }
     TradeModule& trade() { return *m_trade; }
     RecordingModule& recording() { return *m_recording; }
+    MessagesModule& messages() { return *m_messages; }
     ModelessWindows& modeless() { return m_modeless; }
 
 private:
@@ -108,6 +110,7 @@ private:
     // After the view: they unplug themselves from it when they go.
     std::unique_ptr<TradeModule> m_trade;
     std::unique_ptr<RecordingModule> m_recording;
+    std::unique_ptr<MessagesModule> m_messages;
     base::HookSeam* m_hook = nullptr;
     bool m_placementRestored = false;
     bool m_placementSaved = false;

@@ -12,6 +12,7 @@ enum class ModelessKind {
     Complaint,
     TradeDetail,
     Message,
+    ReceivedNote,
 };
 
 // Every modeless window of the program, whatever it is parented to, so that

@@ -101,6 +101,46 @@ void sound(const QString& path) {
         write("sound", {{QStringLiteral("file"), path}});
 }
 
+namespace {
+QJsonObject rectFields(const QRect& r) {
+    return {{QStringLiteral("x"), r.x()},
+            {QStringLiteral("y"), r.y()},
+            {QStringLiteral("w"), r.width()},
+            {QStringLiteral("h"), r.height()}};
+}
+} // namespace
+
+void popupShown(int bitmapId, const QString& text, const QRect& rect) {
+    if (!enabled())
+        return;
+    QJsonObject f = rectFields(rect);
+    f.insert(QStringLiteral("bitmap"), bitmapId);
+    f.insert(QStringLiteral("text"), text);
+    write("popup", f);
+}
+
+void messageListOpened(const QRect& rows, int rowHeight) {
+    if (!enabled())
+        return;
+    QJsonObject f = rectFields(rows);
+    f.insert(QStringLiteral("rowHeight"), rowHeight);
+    write("messageList", f);
+}
+
+void messageRow(int number, const QString& category, const QString& text) {
+    if (enabled())
+        write("messageRow", {{QStringLiteral("number"), number},
+                             {QStringLiteral("category"), category},
+                             {QStringLiteral("text"), text}});
+}
+
+void messageWindow(const char* kind, const QString& title, const QString& text) {
+    if (enabled())
+        write("messageWindow", {{QStringLiteral("kind"), QString::fromLatin1(kind)},
+                                {QStringLiteral("title"), title},
+                                {QStringLiteral("text"), text}});
+}
+
 Recorder::Recorder() : m_previous(g_recorder) {
     g_recorder = this;
 }

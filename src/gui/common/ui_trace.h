@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <deque>
@@ -31,6 +32,16 @@ void statusColour(const QColor& colour);
 void messageBox(const QString& text);
 // A sound file was asked for (whether or not it exists).
 void sound(const QString& path);
+// A pop-up notice has slid in fully at `rect` (screen coordinates).
+void popupShown(int bitmapId, const QString& text, const QRect& rect);
+// The message list opened; `rows` is where its first row sits on the screen
+// and `rowHeight` how far apart rows are.
+void messageListOpened(const QRect& rows, int rowHeight);
+// The message list shows a row (1-based number as listed).
+void messageRow(int number, const QString& category, const QString& text);
+// A message window opened: "message" (a server message) or "note" (a
+// received note), with the text it shows.
+void messageWindow(const char* kind, const QString& title, const QString& text);
 
 // In-process tests read the same events back from memory. While a Recorder
 // lives, each kind keeps its last kLimit entries, oldest first; without one

@@ -356,7 +356,6 @@ TEST(MainWindow, MenuEntriesWithoutTheirWindowsAreDisabledUntilAPartTakesThem) {
         QAction* action;
         void (gui::MainWindow::*signal)();
     } cases[] = {{h.tray().settingsAction(), &gui::MainWindow::settingsRequested},
-                 {h.tray().messagesAction(), &gui::MainWindow::messagesRequested},
                  {h.tray().siteHomeAction(), &gui::MainWindow::siteHomeRequested}};
     for (const auto& c : cases) {
         ASSERT_NE(c.action, nullptr);
