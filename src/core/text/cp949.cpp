@@ -9,13 +9,43 @@
 namespace brimlo::text {
 namespace {
 
-std::string convert(std::string_view in, const char* to, const char* from) {
+// Opening a converter costs more than converting a message, and screens
+// convert hundreds at a time: each thread keeps one converter per direction.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    // In its initial state, whatever the last conversion left behind.
+    iconv_t fresh() {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        return m_cd;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+bool isAscii(std::string_view in) {
+    for (char c : in)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+std::string convert(std::string_view in, Converter& converter) {
     std::string out;
     if (in.empty())
         return out;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    // Both encodings keep ASCII as it is.
+    if (isAscii(in) || !converter.ok())
         return std::string(in);
+    iconv_t cd = converter.fresh();
     out.reserve(in.size() * 2);
     char buf[1024];
     char* inPtr = const_cast<char*>(in.data());
@@ -38,7 +68,6 @@ std::string convert(std::string_view in, const char* to, const char* from) {
     size_t outLeft = sizeof buf;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buf, outPtr - buf);
-    iconv_close(cd);
     return out;
 }
 
@@ -58,11 +87,13 @@ std::string vformat(const char* fmt, va_list ap) {
 } // namespace
 
 std::string toCp949(std::string_view utf8) {
-    return convert(utf8, "CP949", "UTF-8");
+    thread_local Converter converter("CP949", "UTF-8");
+    return convert(utf8, converter);
 }
 
 std::string fromCp949(std::string_view cp949) {
-    return convert(cp949, "UTF-8", "CP949");
+    thread_local Converter converter("UTF-8", "CP949");
+    return convert(cp949, converter);
 }
 
 std::string format(const char* fmt, ...) {
