@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -29,6 +30,26 @@ QFont headerFont() {
     return f;
 }
 
+// Flat header cells in the list's own colour. Painted here rather than with
+// a style sheet, which would restyle the whole window each time it opens.
+class ListHeader final : public QHeaderView {
+public:
+    explicit ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        painter->save();
+        painter->fillRect(rect, kHeaderBack);
+        painter->setPen(QColor(Qt::gray));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter->setPen(QColor(Qt::black));
+        painter->setFont(font());
+        painter->drawText(rect, Qt::AlignCenter, model()->headerData(logicalIndex, orientation()).toString());
+        painter->restore();
+    }
+};
+
 } // namespace
 
 MessageListWindow::MessageListWindow(QWidget* parent) : QDialog(parent) {
@@ -39,6 +60,7 @@ MessageListWindow::MessageListWindow(QWidget* parent) : QDialog(parent) {
 
     m_grid = new QTableWidget(0, 4, this);
     m_grid->setObjectName(QStringLiteral("MsgGrid"));
+    m_grid->setHorizontalHeader(new ListHeader(m_grid));
     m_grid->setHorizontalHeaderLabels(
         {QStringLiteral("번호"), QStringLiteral("구분"), QStringLiteral("내용"), QStringLiteral("날짜")});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -50,17 +72,15 @@ MessageListWindow::MessageListWindow(QWidget* parent) : QDialog(parent) {
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setMinimumSectionSize(1);
     m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    m_grid->setStyleSheet(QStringLiteral("QTableWidget { background: white; }"));
+    QPalette white = m_grid->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    m_grid->setPalette(white);
 
     QHeaderView* header = m_grid->horizontalHeader();
     header->setFont(headerFont());
     header->setFixedHeight(kHeaderHeight);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setHighlightSections(false);
-    header->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: %1; border: 0px; border-right: 1px solid gray; "
-                       "border-bottom: 1px solid gray; padding: 0px; }")
-            .arg(kHeaderBack.name()));
     for (int c = 0; c < 4; ++c)
         m_grid->setColumnWidth(c, kColumnWidths[c]);
 
