@@ -32,7 +32,8 @@ void TradeModule::ensureTrees() {
     m_buying = new TradeTreeWidget(trade::kBuyingTree, m_programDir);
     for (TradeTreeWidget* w : {m_selling.data(), m_buying.data()}) {
         w->menuTableFor = [this](const std::string& text) { return m_trees->tradeMenuTable(text); };
-        w->onCommand = [this](int id) { trade::dispatchTradeMenuCommand(*m_menuSeam, id); };
+        w->commandAvailable = [this](int id) { return m_menuCommands.has(id); };
+        w->onCommand = [this](int id) { m_menuCommands.run(id); };
         w->onSelectionChanged = [this](int tree) { m_trees->OnTreeSelChanged(tree); };
     }
     if (m_panel)
@@ -46,6 +47,7 @@ TradeModule::~TradeModule() {
         if (!w)
             continue;
         w->menuTableFor = {};
+        w->commandAvailable = {};
         w->onCommand = {};
         w->onSelectionChanged = {};
     }

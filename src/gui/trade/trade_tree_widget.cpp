@@ -202,10 +202,10 @@ QColor TradeTreeWidget::textColour(const QTreeWidgetItem* item, bool selected, b
 
 QMenu* TradeTreeWidget::buildTradeMenu(int table, QWidget* parent) const {
     auto* menu = new QMenu(QStringLiteral("TREE"), parent);
-    auto add = [table](QMenu* m, const char* caption, int id) {
+    auto add = [this, table](QMenu* m, const char* caption, int id) {
         QAction* a = m->addAction(QString::fromUtf8(caption));
         a->setData(id);
-        a->setEnabled(trade::tradeMenuItemEnabled(table, id));
+        a->setEnabled(trade::tradeMenuItemEnabled(table, id) && commandAvailable && commandAvailable(id));
     };
     using namespace trade::menu;
     add(menu, "결제확인", Decision);
