@@ -28,6 +28,7 @@ class RecordingModule;
 class SettingsView;
 class SoundPlayer;
 class TimerTable;
+class TradeActionsModule;
 class TradeModule;
 class TrayController;
 class ViewHost;
@@ -83,6 +84,7 @@ public:
     SoundPlayer& sounds() { return *m_sounds; }
     TrayController& tray() { return *m_tray; }
     TradeModule& trade() { return *m_trade; }
+    TradeActionsModule& tradeActions() { return *m_tradeActions; }
     RecordingModule& recording() { return *m_recording; }
     ModelessWindows& modeless() { return m_modeless; }
 
@@ -107,6 +109,8 @@ private:
     TrayController* m_tray = nullptr;
     // After the view: they unplug themselves from it when they go.
     std::unique_ptr<TradeModule> m_trade;
+    // Registers its commands in the trade module's menu: goes before it.
+    std::unique_ptr<TradeActionsModule> m_tradeActions;
     std::unique_ptr<RecordingModule> m_recording;
     base::HookSeam* m_hook = nullptr;
     bool m_placementRestored = false;

@@ -101,6 +101,18 @@ void sound(const QString& path) {
         write("sound", {{QStringLiteral("file"), path}});
 }
 
+void dialog(const QString& title, const QString& text) {
+    if (g_recorder)
+        Recorder::keep(g_recorder->m_dialogs, title + QLatin1Char('|') + text);
+    if (enabled())
+        write("dialog", {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}});
+}
+
+void boxAnswer(const QString& text, bool ok) {
+    if (enabled())
+        write("boxAnswer", {{QStringLiteral("text"), text}, {QStringLiteral("ok"), ok}});
+}
+
 Recorder::Recorder() : m_previous(g_recorder) {
     g_recorder = this;
 }
@@ -113,6 +125,7 @@ void Recorder::clear() {
     m_colours.clear();
     m_boxes.clear();
     m_sounds.clear();
+    m_dialogs.clear();
 }
 
 } // namespace brimlo::gui::trace

@@ -31,6 +31,10 @@ void statusColour(const QColor& colour);
 void messageBox(const QString& text);
 // A sound file was asked for (whether or not it exists).
 void sound(const QString& path);
+// A dialog of ours opened: its title and the first line it shows.
+void dialog(const QString& title, const QString& text);
+// A question box was answered (OK true).
+void boxAnswer(const QString& text, bool ok);
 
 // In-process tests read the same events back from memory. While a Recorder
 // lives, each kind keeps its last kLimit entries, oldest first; without one
@@ -46,12 +50,15 @@ public:
     QList<QColor> statusColours() const { return {m_colours.begin(), m_colours.end()}; }
     QStringList messageBoxes() const { return {m_boxes.begin(), m_boxes.end()}; }
     QStringList sounds() const { return {m_sounds.begin(), m_sounds.end()}; }
+    // "title|text" per dialog opened.
+    QStringList dialogs() const { return {m_dialogs.begin(), m_dialogs.end()}; }
     void clear();
 
 private:
     friend void statusColour(const QColor&);
     friend void messageBox(const QString&);
     friend void sound(const QString&);
+    friend void dialog(const QString&, const QString&);
     template <typename T> static void keep(std::deque<T>& ring, const T& value) {
         if (ring.size() == kLimit)
             ring.pop_front();
@@ -62,6 +69,7 @@ private:
     std::deque<QColor> m_colours;
     std::deque<QString> m_boxes;
     std::deque<QString> m_sounds;
+    std::deque<QString> m_dialogs;
 };
 
 } // namespace brimlo::gui::trace
