@@ -108,6 +108,12 @@ void dialog(const QString& title, const QString& text) {
         write("dialog", {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}});
 }
 
+void tradeMenu(int tree, const QString& items) {
+    if (enabled())
+        write("tradeMenu", {{QStringLiteral("tree"), tree == 1 ? QStringLiteral("sell") : QStringLiteral("buy")},
+                            {QStringLiteral("items"), items}});
+}
+
 void boxAnswer(const QString& text, bool ok) {
     if (enabled())
         write("boxAnswer", {{QStringLiteral("text"), text}, {QStringLiteral("ok"), ok}});

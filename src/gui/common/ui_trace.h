@@ -33,6 +33,10 @@ void messageBox(const QString& text);
 void sound(const QString& path);
 // A dialog of ours opened: its title and the first line it shows.
 void dialog(const QString& title, const QString& text);
+// The trade menu opened over a trade of this tree ("sell" or "buy"), with
+// its items in order, each "+" enabled or "-" grayed, "(" ")" around a
+// submenu's items.
+void tradeMenu(int tree, const QString& items);
 // A question box was answered (OK true).
 void boxAnswer(const QString& text, bool ok);
 
