@@ -33,7 +33,7 @@ inline constexpr int WrongId = 3001;
 inline constexpr int WrongPassword = 3002;
 inline constexpr int LackOfMoney = 3004;      // not enough brand money for a payment
 inline constexpr int AuthCodeMismatch = 3005; // the typed authentication code is wrong
-inline constexpr int ForcedLogout = 9001; // the member logged in elsewhere
+inline constexpr int ForcedLogout = 9001;     // the member logged in elsewhere
 // An error reply was read and shown; the caller adds nothing.
 inline constexpr int ErrorReplyShown = 9999;
 

@@ -9,8 +9,7 @@ bool errorReplyShown(int rc) {
     // 3001 and 3002 come back from an error reply whose dialog and status
     // the member has already seen, exactly like 9999: a report and a
     // "communication error" on top would only tell a wrong story.
-    return rc == code::ErrorReplyShown || rc == code::ForcedLogout || rc == code::WrongId ||
-           rc == code::WrongPassword;
+    return rc == code::ErrorReplyShown || rc == code::ForcedLogout || rc == code::WrongId || rc == code::WrongPassword;
 }
 
 BusinessExchange::BusinessExchange(net::Connections& connections, net::MessageIo& io, net::ErrorSink& errors,
@@ -76,10 +75,9 @@ void BusinessExchange::handleReceiveFailure(const BusinessRequest& request, int 
         return;
     // Socket failures up to 1004 say nothing the server could use.
     if (rc > code::SocketError && request.reportCode != 0) {
-        m_errors.SendError(request.reportCode,
-                           text::format("%s: failure in %s. ret=[%d], %s=[%s]", request.operation.c_str(),
-                                        request.failedIn.c_str(), rc, request.dataLabel.c_str(),
-                                        m_lastReceived.c_str()));
+        m_errors.SendError(request.reportCode, text::format("%s: failure in %s. ret=[%d], %s=[%s]",
+                                                            request.operation.c_str(), request.failedIn.c_str(), rc,
+                                                            request.dataLabel.c_str(), m_lastReceived.c_str()));
     }
     notify(request.receiveFailed);
 }

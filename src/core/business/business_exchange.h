@@ -55,8 +55,8 @@ struct BusinessRequest {
 // view's exchange gate, and the connection is closed on every path.
 class BusinessExchange {
 public:
-    BusinessExchange(net::Connections& connections, net::MessageIo& io, net::ErrorSink& errors,
-                     ui::StatusLine& status, base::ExchangeGate* gate);
+    BusinessExchange(net::Connections& connections, net::MessageIo& io, net::ErrorSink& errors, ui::StatusLine& status,
+                     base::ExchangeGate* gate);
 
     // Returns 0 once the replies were handled, 1001 when no server answered,
     // the send failure, or the receive's result (9999, 9001, 3001, 3002 when

@@ -5,8 +5,7 @@
 namespace brimlo::business {
 
 const net::TagValueLayout& businessOkLayout() {
-    static const net::TagValueLayout layout("ResBusinessOk", {{"BusinessCode"}, {"Serial#"}},
-                                            code::BusinessOkFirstTag);
+    static const net::TagValueLayout layout("ResBusinessOk", {{"BusinessCode"}, {"Serial#"}}, code::BusinessOkFirstTag);
     return layout;
 }
 

@@ -32,8 +32,7 @@ AuthCodeDialog::AuthCodeDialog(int authMethod, QWidget* parent) : QDialog(parent
     m_field->setMaxLength(kCodeLength);
     // The server compares numbers: a letter could only make the code wrong,
     // so none gets in.
-    m_field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_field));
+    m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_field));
 
     m_ok = new QPushButton(QStringLiteral("확인"), this);
     m_ok->setGeometry(unitsToPixels(33, 70, 50, 16));

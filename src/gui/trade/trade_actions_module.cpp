@@ -10,9 +10,9 @@ namespace brimlo::gui {
 
 TradeActionsModule::TradeActionsModule(app::MainView& view, TradeModule& trade, QWidget* window)
     : m_trade(trade), m_window(window) {
-    m_actions = std::make_unique<trade_actions::TradeActions>(trade_actions::TradeActionsDeps{
-        view.business(), trade.trees(), view.errors(), [&view]() -> const agent::Member& { return view.member(); },
-        *this});
+    m_actions = std::make_unique<trade_actions::TradeActions>(
+        trade_actions::TradeActionsDeps{view.business(), trade.trees(), view.errors(),
+                                        [&view]() -> const agent::Member& { return view.member(); }, *this});
     m_actions->registerCommands(trade.menuCommands());
 }
 

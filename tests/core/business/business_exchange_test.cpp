@@ -44,8 +44,8 @@ TEST_P(ReplyTest, EndsWithItsResultNoticeAndReportsAndAlwaysCloses) {
     ASSERT_TRUE(rig.server.waitFinished(1, std::chrono::milliseconds(4000)));
     EXPECT_EQ(rig.reportCodes(), c.reports);
     EXPECT_EQ(rig.label.text, c.notice ? kCommError : "");
-    EXPECT_EQ(rig.soundFiles(), c.notice ? std::vector<std::string>{"server_status_wrong.wav"}
-                                         : std::vector<std::string>{});
+    EXPECT_EQ(rig.soundFiles(),
+              c.notice ? std::vector<std::string>{"server_status_wrong.wav"} : std::vector<std::string>{});
     EXPECT_FALSE(rig.gate.busy());
     EXPECT_EQ(rig.server.transcripts().at(0), wireFrame(0x91, "<OTP>A1B2C3D4<UserID>kim<Serial#>77"));
 }
@@ -53,10 +53,13 @@ TEST_P(ReplyTest, EndsWithItsResultNoticeAndReportsAndAlwaysCloses) {
 INSTANTIATE_TEST_SUITE_P(
     Business, ReplyTest,
     ::testing::Values(
-        ReplyCase{"ErrorReplyShown", wireFrame(0xF1, "<UserID>kim<Code>3004<ErrorDate>20240501120000<Desc>rez"), 9999,
-                  {}, false},
-        ReplyCase{"ForcedLogout", wireFrame(0xF1, "<UserID>kim<Code>9001<ErrorDate>20240501120000<Desc>x"), 9001, {},
+        ReplyCase{"ErrorReplyShown",
+                  wireFrame(0xF1, "<UserID>kim<Code>3004<ErrorDate>20240501120000<Desc>rez"),
+                  9999,
+                  {},
                   false},
+        ReplyCase{
+            "ForcedLogout", wireFrame(0xF1, "<UserID>kim<Code>9001<ErrorDate>20240501120000<Desc>x"), 9001, {}, false},
         // Not a reply this channel knows: the byte count after the header.
         ReplyCase{"UnknownType", wireFrame(0x5F, "<EndOK>"), 12, {}, true},
         // Malformed business result: the reader's, the dispatcher's and the
@@ -65,8 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Silent past the receive time-out: the receive reports it, and 1002
         // is too low for a report of the sender's own.
         ReplyCase{"SilentServer", "", 1002, {1002}, true},
-        ReplyCase{"WrongVersion", std::string("\x99\x02\x00\x00\x0b" "x\xff\xff\xff\xff\xff", 11), 2001,
-                  {2001, 2189}, true}),
+        ReplyCase{"WrongVersion",
+                  std::string("\x99\x02\x00\x00\x0b"
+                              "x\xff\xff\xff\xff\xff",
+                              11),
+                  2001,
+                  {2001, 2189},
+                  true}),
     [](const ::testing::TestParamInfo<ReplyCase>& i) { return std::string(i.param.name); });
 
 TEST(Business, SenderReportNamesItsOperationAndTheReceivedData) {
@@ -77,7 +85,8 @@ TEST(Business, SenderReportNamesItsOperationAndTheReceivedData) {
     r.reportCode = 2214;
     EXPECT_EQ(rig.exchange.exchange(r), 2073);
     ASSERT_EQ(rig.reportCodes(), (std::vector<int>{2073, 2202, 2214}));
-    EXPECT_EQ(rig.errors.reports[2].text, "BusinessSendSearch(): failure in BusinessRecvMsg. ret=[2073], data=[<Serial#>77]");
+    EXPECT_EQ(rig.errors.reports[2].text,
+              "BusinessSendSearch(): failure in BusinessRecvMsg. ret=[2073], data=[<Serial#>77]");
 }
 
 TEST(Business, DeadRememberedServerIsSkippedThenAttemptsStartAtZero) {
@@ -170,13 +179,16 @@ TEST_P(LoopTest, ReceivesUntilDoneOrFailureAndClearsTheFlag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Business, LoopTest,
-    ::testing::Values(LoopCase{"AllRecords", wireFrame(0x37, "<A>1") + wireFrame(0x37, "<A>2") + wireFrame(0x37, "<End>"),
-                               0, {"<A>1", "<A>2", "<End>"}},
+    ::testing::Values(LoopCase{"AllRecords",
+                               wireFrame(0x37, "<A>1") + wireFrame(0x37, "<A>2") + wireFrame(0x37, "<End>"),
+                               0,
+                               {"<A>1", "<A>2", "<End>"}},
                       LoopCase{"ErrorReplyEndsIt",
                                wireFrame(0x37, "<A>1") +
                                    wireFrame(0xF1, "<UserID>kim<Code>2901<ErrorDate>20240501120000<Desc>x") +
                                    wireFrame(0x37, "<End>"),
-                               9999, {"<A>1"}},
+                               9999,
+                               {"<A>1"}},
                       // The receive time-out ends a loop whose last record never comes.
                       LoopCase{"ServerFallsSilent", wireFrame(0x37, "<A>1"), 1002, {"<A>1"}}),
     [](const ::testing::TestParamInfo<LoopCase>& i) { return std::string(i.param.name); });

@@ -79,7 +79,8 @@ TEST(BusinessOk, FailureTextsNameTheHandler) {
     const std::pair<std::string, std::string> cases[] = {
         {"<BusinessCode>1<Serial#>",
          "ResBusinessOk: 마지막 까지 '>'가 나오지 않았다. DelimiterCount=[1], Delimiter=[Serial#]"},
-        {"<BusinessCode>1<Seri", "ResBusinessOk: 마지막 까지 '>'가 나오지 않았다. DelimiterCount=[1], Delimiter=[Seri]"},
+        {"<BusinessCode>1<Seri",
+         "ResBusinessOk: 마지막 까지 '>'가 나오지 않았다. DelimiterCount=[1], Delimiter=[Seri]"},
         {"<Business>1<Serial#>2", "ResBusinessOk: <BusinessCode> delimiter mismatch. Delimiter=[Business]"},
         {" <BusinessCode>1", "ResBusinessOk: Start delimiter mismatch('<'). data[0]=[20]"},
     };

@@ -111,9 +111,8 @@ struct ActionRig {
                             [this](int k, int s, const std::string& t) { h.view->status().ShowStatus(k, s, t); },
                             [this] { return h.view->flags().currentPanel; }};
     FakeActionsPort port;
-    trade_actions::TradeActions actions{
-        {h.view->business(), trees, h.view->errors(), [this]() -> const agent::Member& { return h.view->member(); },
-         port}};
+    trade_actions::TradeActions actions{{h.view->business(), trees, h.view->errors(),
+                                         [this]() -> const agent::Member& { return h.view->member(); }, port}};
     trade::TradeMenuCommands commands;
 };
 
@@ -149,74 +148,72 @@ TEST_P(RequestTest, SendsItsBytesForTheChosenTrade) {
 
 using namespace trade::menu;
 
-INSTANTIATE_TEST_SUITE_P(
-    TradeActions, RequestTest,
-    ::testing::Values(
-        RequestCase{"CodeTyped123IsSentAs00123OnPanel1AsSeller",
-                    1,
-                    2,
-                    InputAuthCode,
-                    {"123"},
-                    {businessOk(3, 21)},
-                    {wireFrame(0x93, kHead + "21<AuthCode>00123<BusinessType>S")},
-                    {},
-                    {1}},
-        RequestCase{"Code00042StaysOnPanel2AsBuyer",
-                    1,
-                    6,
-                    InputAuthCode,
-                    {"00042"},
-                    {businessOk(3, 61)},
-                    {wireFrame(0x93, kHead + "61<AuthCode>00042<BusinessType>B")},
-                    {},
-                    {1}},
-        RequestCase{"CodeRequestByPhoneOpensTheDialogAtOnce",
-                    1,
-                    2,
-                    AuthCode,
-                    {"5"},
-                    {businessOk(2, 21), businessOk(3, 21)},
-                    {wireFrame(0x92, kHead + "21<BusinessType>S<Method>1"),
-                     wireFrame(0x93, kHead + "21<AuthCode>00005<BusinessType>S")},
-                    {},
-                    {1}},
-        RequestCase{"CodeRequestByMailThenCancel",
-                    2,
-                    6,
-                    AuthCode,
-                    {std::nullopt},
-                    {businessOk(2, 61)},
-                    {wireFrame(0x92, kHead + "61<BusinessType>B<Method>2")},
-                    {},
-                    {2}},
-        RequestCase{"Payment",
-                    1,
-                    5,
-                    Decision,
-                    {},
-                    {businessOk(1, 51)},
-                    {wireFrame(0x91, kHead + "51")},
-                    {"결제확인 하시겠습니까?"},
-                    {}},
-        RequestCase{"HandOver",
-                    1,
-                    3,
-                    Transfer,
-                    {},
-                    {businessOk(5, 31)},
-                    {wireFrame(0x95, kHead + "31")},
-                    {"인계확인을 하시겠습니까?"},
-                    {}},
-        RequestCase{"Receipt",
-                    1,
-                    8,
-                    UnderTaking,
-                    {},
-                    {businessOk(4, 81)},
-                    {wireFrame(0x94, kHead + "81")},
-                    {"인수확인을 하시겠습니까?"},
-                    {}}),
-    [](const ::testing::TestParamInfo<RequestCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(TradeActions, RequestTest,
+                         ::testing::Values(RequestCase{"CodeTyped123IsSentAs00123OnPanel1AsSeller",
+                                                       1,
+                                                       2,
+                                                       InputAuthCode,
+                                                       {"123"},
+                                                       {businessOk(3, 21)},
+                                                       {wireFrame(0x93, kHead + "21<AuthCode>00123<BusinessType>S")},
+                                                       {},
+                                                       {1}},
+                                           RequestCase{"Code00042StaysOnPanel2AsBuyer",
+                                                       1,
+                                                       6,
+                                                       InputAuthCode,
+                                                       {"00042"},
+                                                       {businessOk(3, 61)},
+                                                       {wireFrame(0x93, kHead + "61<AuthCode>00042<BusinessType>B")},
+                                                       {},
+                                                       {1}},
+                                           RequestCase{"CodeRequestByPhoneOpensTheDialogAtOnce",
+                                                       1,
+                                                       2,
+                                                       AuthCode,
+                                                       {"5"},
+                                                       {businessOk(2, 21), businessOk(3, 21)},
+                                                       {wireFrame(0x92, kHead + "21<BusinessType>S<Method>1"),
+                                                        wireFrame(0x93, kHead + "21<AuthCode>00005<BusinessType>S")},
+                                                       {},
+                                                       {1}},
+                                           RequestCase{"CodeRequestByMailThenCancel",
+                                                       2,
+                                                       6,
+                                                       AuthCode,
+                                                       {std::nullopt},
+                                                       {businessOk(2, 61)},
+                                                       {wireFrame(0x92, kHead + "61<BusinessType>B<Method>2")},
+                                                       {},
+                                                       {2}},
+                                           RequestCase{"Payment",
+                                                       1,
+                                                       5,
+                                                       Decision,
+                                                       {},
+                                                       {businessOk(1, 51)},
+                                                       {wireFrame(0x91, kHead + "51")},
+                                                       {"결제확인 하시겠습니까?"},
+                                                       {}},
+                                           RequestCase{"HandOver",
+                                                       1,
+                                                       3,
+                                                       Transfer,
+                                                       {},
+                                                       {businessOk(5, 31)},
+                                                       {wireFrame(0x95, kHead + "31")},
+                                                       {"인계확인을 하시겠습니까?"},
+                                                       {}},
+                                           RequestCase{"Receipt",
+                                                       1,
+                                                       8,
+                                                       UnderTaking,
+                                                       {},
+                                                       {businessOk(4, 81)},
+                                                       {wireFrame(0x94, kHead + "81")},
+                                                       {"인수확인을 하시겠습니까?"},
+                                                       {}}),
+                         [](const ::testing::TestParamInfo<RequestCase>& i) { return std::string(i.param.name); });
 
 TEST(TradeActions, CancelOpensNoConnection) {
     for (int command : {Decision, Transfer, UnderTaking, InputAuthCode}) {
@@ -243,21 +240,31 @@ TEST(TradeActions, TradeNotOnThePanelOrNotChosenSendsNothing) {
     };
     const Case cases[] = {
         // A buyer's trade selected while the selling panel shows: 31313.
-        {"OtherPanelsTrade", Decision, 2189,
+        {"OtherPanelsTrade",
+         Decision,
+         2189,
          [](ActionRig& r) {
              r.choose(5);
              r.h.view->flags().currentPanel = 1;
              r.tree.selection[1] = r.tree.selection[2];
          },
-         31313, {2189}},
-        {"NothingSelected", Transfer, 2192, [](ActionRig& r) { r.h.view->flags().currentPanel = 1; }, 5000,
+         31313,
+         {2189}},
+        {"NothingSelected",
+         Transfer,
+         2192,
+         [](ActionRig& r) { r.h.view->flags().currentPanel = 1; },
+         5000,
          {5000, 2192}},
-        {"CategorySelected", InputAuthCode, 2191,
+        {"CategorySelected",
+         InputAuthCode,
+         2191,
          [](ActionRig& r) {
              r.h.view->flags().currentPanel = 2;
              r.tree.selection[2] = {true, true, "x"};
          },
-         5000, {5000, 2191}},
+         5000,
+         {5000, 2191}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,8 +275,9 @@ TEST(TradeActions, TradeNotOnThePanelOrNotChosenSendsNothing) {
         EXPECT_EQ(rig.h.server.accepted(), before);
         EXPECT_EQ(rig.h.reportCodes(), c.reports);
         ASSERT_FALSE(rig.h.errors.reports.empty());
-        const std::string name = c.command == Decision ? "OnMenuDecision" : c.command == Transfer ? "OnMenuTransfer"
-                                                                                                  : "OnMenuInputAuthCode";
+        const std::string name = c.command == Decision   ? "OnMenuDecision"
+                                 : c.command == Transfer ? "OnMenuTransfer"
+                                                         : "OnMenuInputAuthCode";
         EXPECT_EQ(rig.h.errors.reports.back().text,
                   name + ": failure in GetSerialNumberFromTree. ret=[" + std::to_string(c.result) + "]");
         EXPECT_TRUE(rig.port.questions.empty() && rig.port.dialogs.empty());

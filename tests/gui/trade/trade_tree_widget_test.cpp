@@ -46,10 +46,9 @@ std::string cycleBytes(bool extraSellTrade) {
 struct MenuCommands : trade::TradeMenuCommands {
     MenuCommands() {
         using namespace trade::menu;
-        const std::pair<int, const char*> owned[] = {{Decision, "decision"},    {AuthCode, "authCode"},
-                                                     {InputAuthCode, "input"},  {Note, "note"},
-                                                     {Transfer, "transfer"},    {UnderTaking, "underTaking"},
-                                                     {Complaint, "complaint"}};
+        const std::pair<int, const char*> owned[] = {
+            {Decision, "decision"}, {AuthCode, "authCode"},       {InputAuthCode, "input"}, {Note, "note"},
+            {Transfer, "transfer"}, {UnderTaking, "underTaking"}, {Complaint, "complaint"}};
         for (const auto& [id, name] : owned)
             add(id, [this, name = std::string(name)] {
                 calls.push_back(name);
