@@ -69,6 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"NoStartDelimiter", "BusinessCode>1<Serial#>77", 2075, "", "", false, {2075, 2202}}),
     [](const ::testing::TestParamInfo<OkCase>& i) { return std::string(i.param.name); });
 
+TEST(BusinessOk, LayoutReadsTheCodeThenTheSerialToTheEnd) {
+    const net::TagValueLayout& layout = business::businessOkLayout();
+    ASSERT_EQ(layout.tags().size(), 2u);
+    EXPECT_EQ(layout.tags()[0].name, "BusinessCode");
+    EXPECT_EQ(layout.tags()[1].name, "Serial#");
+    EXPECT_EQ(layout.firstTagCode(), 2073);
+    test::RecordingErrorSink errors;
+    net::TagValues values;
+    ASSERT_EQ(net::readTagValueBody(layout, "<BusinessCode> 3x<Serial#>77<BusinessCode>9", errors, values), 0);
+    EXPECT_EQ(net::toInt(values.value(0)), 3);
+    EXPECT_EQ(values.value(1), "77<BusinessCode>9");
+}
+
 TEST(BusinessOk, FailureTextsNameTheHandler) {
     test::RecordingErrorSink errors;
     base::Config config;
