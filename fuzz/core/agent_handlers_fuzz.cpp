@@ -1,7 +1,8 @@
 // Arbitrary bodies through every reply handler of login, the cycle, the
-// server messages and notes, and the error reply, on a main view whose screen
-// and process are inert.
+// server messages and notes, the error reply and the business result, on a
+// main view whose screen and process are inert.
 #include "app/main_view.h"
+#include "business/business_ok.h"
 #include "fuzz_support.h"
 #include "messages/message_center.h"
 
@@ -145,6 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             m.UserName.size() > 20 || m.Serial.size() > 10)
             __builtin_trap();
     }
+    int businessCode = -1;
+    const int ok = business::ResBusinessOk(body, businessCode, errors, view->status());
+    // A code is written only for a reply that was read.
+    if (ok < 0 || (ok != 0 && businessCode != 0))
+        __builtin_trap();
+    // Whatever was accepted must stay inside the fixed fields.
     const base::Config& c = view->config();
     if (c.agent.count < 0 || c.agent.count > base::kMaxAddresses || c.evidence.count > base::kMaxAddresses ||
         c.update.count > base::kMaxAddresses)

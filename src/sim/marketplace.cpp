@@ -6,6 +6,8 @@
 #include "wire.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace brimlo::sim {
 
@@ -75,7 +77,7 @@ std::vector<std::string> Marketplace::answer(std::uint64_t connection, int type,
     case 0x11:
         return login(body);
     case 0x21:
-        return cycle(body);
+        return cycle(connection, body);
     case 0xF1:
         return {}; // an error report: journaled by the connection, never answered
     default:
@@ -138,7 +140,60 @@ std::string Marketplace::tradeBody(const Trade& t) const {
     return b;
 }
 
-std::vector<std::string> Marketplace::cycle(std::string_view body) {
+namespace {
+
+// What the counterpart does next for a trade waiting for it, or nothing.
+struct CounterpartStep {
+    const char* what;    // for the journal
+    const char* message; // told to the member after "[serial] "
+};
+std::optional<CounterpartStep> counterpartStep(const Trade& t) {
+    if (t.sell && t.step == 1)
+        return CounterpartStep{"buyer-paid", "구매자가 결제를 확인했습니다. 인증코드를 받아 주세요."};
+    if (!t.sell && t.step == 2 && t.contact)
+        return CounterpartStep{"seller-handed-over", "판매자가 물품을 인계했습니다. 인수확인을 해 주세요."};
+    if (t.sell && t.step == 3)
+        return CounterpartStep{"buyer-received", "구매자가 인수확인을 했습니다. 거래가 끝났습니다."};
+    return std::nullopt;
+}
+
+// A price as a number; prices longer than any mileage count as too high.
+long long priceValue(const std::string& price) {
+    if (price.size() > 15)
+        return 1LL << 50;
+    return std::atoll(price.c_str());
+}
+
+} // namespace
+
+void Marketplace::advanceCounterparts(std::uint64_t connection, Session& s) {
+    const auto now = Clock::now();
+    for (Trade& t : m_scenario.trades) {
+        if (t.member != s.user || t.counterpartSeconds < 0 || !landed(s, t.afterSeconds))
+            continue;
+        const std::optional<CounterpartStep> step = counterpartStep(t);
+        if (!step) {
+            m_waitingSince.erase(t.serial);
+            continue;
+        }
+        auto [since, fresh] = m_waitingSince.try_emplace(t.serial, now);
+        if (fresh || now - since->second < std::chrono::seconds(t.counterpartSeconds))
+            continue;
+        m_waitingSince.erase(since);
+        const int from = t.step;
+        if (t.sell && t.step == 1) {
+            t.step = 2;
+            t.contact = false;
+        } else {
+            t.step += 1;
+        }
+        m_journal.note(connection, "agent", "counterpart-acted",
+                       {{"serial", t.serial}, {"action", step->what}, {"from", from}, {"to", t.step}});
+        s.pending.emplace_back(2000, "[" + std::to_string(t.serial) + "] " + step->message);
+    }
+}
+
+std::vector<std::string> Marketplace::cycle(std::uint64_t connection, std::string_view body) {
     auto f = parseRequest(body, {"OTP", "UserID", "ConfDate", "LastSearchTime", "ConcernTime", "ServiceExpenseDate"});
     if (!f)
         return {errorReply("", 2030, "주기 요청을 읽을 수 없습니다.")};
@@ -147,6 +202,7 @@ std::vector<std::string> Marketplace::cycle(std::string_view body) {
     Session* s = sessionFor((*f)[0], cpUser, out);
     if (!s)
         return out;
+    advanceCounterparts(connection, *s);
     const Member* m = m_scenario.findMember(s->user);
     const auto& c = m_scenario.config;
     std::string now = base::nowStamp14();
@@ -298,12 +354,23 @@ std::vector<std::string> Marketplace::tradeAction(std::uint64_t connection, int 
     }
 
     switch (type) {
-    case 0x91: // the buyer confirms the payment
+    case 0x91: { // the buyer confirms the payment from the brand money
         if (t->sell || t->step != 1)
             return refuse("결제확인을 할 수 있는 거래가 아닙니다.");
+        Member* payer = nullptr;
+        for (Member& m : m_scenario.members)
+            if (m.id == s->user)
+                payer = &m;
+        const long long price = priceValue(t->price);
+        if (!payer || price > payer->mileage)
+            return {errorReply(cpUser, 3004, "rez가 부족합니다.")};
+        payer->mileage -= price;
+        m_journal.note(connection, "business", "payment-made",
+                       {{"serial", t->serial}, {"price", price}, {"mileageLeft", payer->mileage}});
         t->step = 2;
         t->contact = false;
         return ok(1);
+    }
     case 0x92: { // the site sends an authentication code
         if (t->step != 2 || t->contact)
             return refuse("인증코드를 받을 수 있는 거래가 아닙니다.");

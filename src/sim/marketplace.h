@@ -73,7 +73,10 @@ private:
     };
 
     std::vector<std::string> login(std::string_view body);
-    std::vector<std::string> cycle(std::string_view body);
+    std::vector<std::string> cycle(std::uint64_t connection, std::string_view body);
+    // The counterparts whose time has come do their part of the member's
+    // trades; each is journaled and told to the member as a message.
+    void advanceCounterparts(std::uint64_t connection, Session& s);
     std::vector<std::string> business(std::uint64_t connection, int type, std::string_view body);
     std::vector<std::string> tradeAction(std::uint64_t connection, int type, std::string_view body);
     // Checks the OTP and member of a request. Nothing and *reply set when
@@ -93,6 +96,7 @@ private:
     std::map<std::string, std::string> m_current;    // member -> OTP of the newest login
     std::map<std::string, std::string> m_superseded; // OTP -> member, logged in again elsewhere
     std::map<int, std::string> m_authCodes;          // serial -> code sent
+    std::map<int, Clock::time_point> m_waitingSince; // serial -> since when it waits for the counterpart
     std::mt19937 m_random;
 };
 

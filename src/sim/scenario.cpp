@@ -179,6 +179,7 @@ Scenario build(const json& root) {
         x.counterpartPhone = text(t, w, "counterpartPhone", "");
         x.authCode = text(t, w, "authCode", "");
         x.afterSeconds = int(number(t, w, "afterSeconds", 0, 0, 86400));
+        x.counterpartSeconds = int(number(t, w, "counterpartSeconds", -1, 0, 86400));
         // Contact data are sent as the counterpart's name and phone; a
         // record that ends with an empty phone cannot be read.
         if (x.counterpartName.empty() || x.counterpartPhone.empty())

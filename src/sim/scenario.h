@@ -35,6 +35,10 @@ struct Trade {
     std::string counterpartName, counterpartPhone;
     std::string authCode; // the code the site "sends"; empty: a random one per request
     int afterSeconds = 0; // lands this long after the member's login
+    // The counterpart does its part this long after the trade started to
+    // wait for it (the buyer pays, the seller hands over, the buyer confirms
+    // receipt); -1: the counterpart never acts.
+    int counterpartSeconds = -1;
 };
 
 struct ServerMessage {

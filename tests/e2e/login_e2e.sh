@@ -99,9 +99,11 @@ login_trees)
     login demo demo1234
     waitFor '[ "$(lastLayout)" = loggedIn ]' 30 || fail "the logged-in layout did not show"
     # The scenario's late trades land 25 s after login and fill the last
-    # empty places; then every category shows its full count.
-    expected=("sell 1 결제대기중인물품(2)" "sell 2 인계확인하실물품(2)" "sell 3 인수대기중인물품(1)"
-              "buy 1 결제확인하실물품(2)" "buy 2 인계대기중인물품(2)" "buy 3 인수확인하실물품(1)")
+    # empty places; by then the buyer of 10001 has paid (15 s after it was
+    # first sent), moving it to the hand-over category, and every category
+    # shows its full count.
+    expected=("sell 1 결제대기중인물품(1)" "sell 2 인계확인하실물품(3)" "sell 3 인수대기중인물품(1)"
+              "buy 1 결제확인하실물품(3)" "buy 2 인계대기중인물품(2)" "buy 3 인수확인하실물품(1)")
     allShown() {
         local e
         for e in "${expected[@]}"; do

@@ -49,9 +49,10 @@ std::string cp(const std::string& utf8) {
 
 class SimProtocol : public ::testing::Test {
 protected:
+    virtual const char* scenarioText() const { return kScenario; }
     void SetUp() override {
         std::string error;
-        auto scenario = parseScenario(kScenario, &error);
+        auto scenario = parseScenario(scenarioText(), &error);
         ASSERT_TRUE(scenario) << error;
         SimOptions o;
         o.agentPort = 0;
@@ -318,6 +319,86 @@ TEST_F(SimProtocol, AuthenticationCodeReleasesContactDataOnlyWhenItMatches) {
     EXPECT_EQ(business(0x91, "<OTP>" + otp + "<UserID>kim<Serial#>999").type, 0xF1);
     for (auto& x : cycle(otp, "kim", "20240301090000", "20240301080000"))
         EXPECT_NE(x.type, 0x2C);
+}
+
+// Counterparts that act at once (after zero seconds of waiting) and a
+// member whose brand money pays one trade but not the other.
+class SimCounterpart : public SimProtocol {
+protected:
+    const char* scenarioText() const override {
+        return R"({
+  "members": [{"id": "kim", "password": "pw1234", "mileage": 100000}],
+  "trades": [
+    {"serial": 601, "member": "kim", "side": "sell", "step": 1, "game": "g", "server": "s", "price": "5000",
+     "counterpartName": "n", "counterpartPhone": "1", "counterpartSeconds": 0},
+    {"serial": 602, "member": "kim", "side": "buy", "step": 2, "contact": true, "game": "g", "server": "s",
+     "price": "5000", "counterpartName": "n", "counterpartPhone": "1", "counterpartSeconds": 0},
+    {"serial": 603, "member": "kim", "side": "buy", "step": 1, "game": "g", "server": "s", "price": "100001",
+     "counterpartName": "n", "counterpartPhone": "1"},
+    {"serial": 604, "member": "kim", "side": "buy", "step": 1, "game": "g", "server": "s", "price": "60000",
+     "counterpartName": "n", "counterpartPhone": "1"},
+    {"serial": 605, "member": "kim", "side": "sell", "step": 3, "game": "g", "server": "s", "price": "1",
+     "counterpartName": "n", "counterpartPhone": "1"}
+  ]
+})";
+    }
+    // The trade record types and code-2000 messages of one cycle.
+    std::pair<std::vector<std::string>, std::vector<std::string>> look(const std::string& otp) {
+        std::vector<std::string> trades, messages;
+        for (auto& x : cycle(otp, "kim", "0", "0")) {
+            if (x.type >= 0x27 && x.type <= 0x2C)
+                trades.push_back(std::to_string(x.type) + ":" + tagValue(x.body, "Serial#").substr(0, 3));
+            if (x.type == 0x25 && tagValue(x.body, "Code") == "2000")
+                messages.push_back(text::fromCp949(tagValue(x.body, "Msg")));
+        }
+        return {trades, messages};
+    }
+};
+
+TEST_F(SimCounterpart, CounterpartsActAfterTheirWaitAndSayItWithACode2000Message) {
+    std::string otp = loginOtp("kim", "pw1234");
+    // First sight starts the wait; trade 605 has no counterpart and stays.
+    auto [before, told0] = look(otp);
+    EXPECT_EQ(before, (std::vector<std::string>{"39:601", "43:602", "42:603", "42:604", "41:605"}));
+    EXPECT_TRUE(told0.empty());
+    // The buyer paid 601 (1 -> 2, no contact) and the seller handed 602 over.
+    auto [after, told] = look(otp);
+    EXPECT_EQ(after, (std::vector<std::string>{"40:601", "44:602", "42:603", "42:604", "41:605"}));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "[601] 구매자가 결제를 확인했습니다. 인증코드를 받아 주세요.");
+    EXPECT_EQ(told[1], "[602] 판매자가 물품을 인계했습니다. 인수확인을 해 주세요.");
+    int acted = 0;
+    for (const std::string& l : journalLines())
+        acted += l.find("counterpart-acted") != std::string::npos;
+    EXPECT_EQ(acted, 2);
+}
+
+TEST_F(SimCounterpart, PaymentAboveTheMileageIsRefusedWith3004AndOthersAreDeducted) {
+    std::string otp = loginOtp("kim", "pw1234");
+    auto pay = [&](int serial) {
+        RawClient c(sim->agentPort());
+        c.send(rawFrame(0x91, "<OTP>" + otp + "<UserID>kim<Serial#>" + std::to_string(serial)));
+        return c.next();
+    };
+    const struct {
+        int serial;
+        const char* code; // of the error reply; empty: accepted
+    } cases[] = {{603, "3004"}, {604, ""}, {603, "3004"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        Reply r = pay(c.serial);
+        if (*c.code) {
+            ASSERT_EQ(r.type, 0xF1);
+            EXPECT_EQ(tagValue(r.body, "Code"), c.code);
+        } else {
+            ASSERT_EQ(r.type, 0x99);
+            EXPECT_EQ(r.body, "<BusinessCode>1<Serial#>604");
+        }
+    }
+    // 60000 of 100000 went to 604; the member information says what is left.
+    for (auto& x : cycle(otp, "kim", "0", "0"))
+        if (x.type == 0x22)
+            EXPECT_EQ(tagValue(x.body, "Mileage"), "40000");
 }
 
 TEST_F(SimProtocol, JournalHasOneLinePerFrameAndErrorReport) {

@@ -1,5 +1,6 @@
 #include "app/main_view.h"
 #include "base/codes.h"
+#include "business/business_ok.h"
 
 #include "text/cp949.h"
 
@@ -59,6 +60,8 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
     }
     m_io = std::make_unique<net::MessageIo>(*m_connections, *m_errors);
     m_status = std::make_unique<ui::StatusLine>(m_config, m_programDir, m_timers, ports.statusLabel, ports.sound);
+    m_business = std::make_unique<business::BusinessExchange>(*m_connections, *m_io, *m_errors, *m_status, &m_gate);
+    business::registerBusinessHandlers(*m_io, *m_errors, *m_status);
 
     std::function<void(int)> wait = options.wait;
     if (!wait)

@@ -9,6 +9,7 @@
 #include "base/settings_backend.h"
 #include "base/settings_store.h"
 #include "base/timer_port.h"
+#include "business/business_exchange.h"
 #include "net/connections.h"
 #include "net/error_reporter.h"
 #include "net/error_sink.h"
@@ -120,6 +121,8 @@ public:
     net::Connections& connections() { return *m_connections; }
     net::MessageIo& io() { return *m_io; }
     net::ErrorSink& errors() { return *m_errors; }
+    // The one Business exchange every sender uses.
+    business::BusinessExchange& business() { return *m_business; }
     ui::StatusLine& status() { return *m_status; }
     ui::AutoUpdate& autoUpdate() { return *m_autoUpdate; }
     agent::AgentSession& session() { return *m_session; }
@@ -160,6 +163,7 @@ private:
     net::ErrorSink* m_errors = nullptr;
     std::unique_ptr<net::MessageIo> m_io;
     std::unique_ptr<ui::StatusLine> m_status;
+    std::unique_ptr<business::BusinessExchange> m_business;
     std::unique_ptr<ui::AutoUpdate> m_autoUpdate;
     std::unique_ptr<agent::AgentSession> m_session;
 };

@@ -14,6 +14,7 @@ inline constexpr int SocketError = 1004;
 inline constexpr int HeaderIncomplete = 2011;
 inline constexpr int FrameIncomplete = 2012;
 inline constexpr int SendIncomplete = 2021;
+inline constexpr int BusinessOkFirstTag = 2073; // ResBusinessOk: <BusinessCode> missing
 inline constexpr int NoStartDelimiter = 2075;
 inline constexpr int UnclosedTag = 2077;
 inline constexpr int BodyTooLong = 2300;
@@ -30,7 +31,9 @@ inline constexpr int BusinessHandlerFailed = 2202; // BusinessRecvMsg
 // Error replies of the servers.
 inline constexpr int WrongId = 3001;
 inline constexpr int WrongPassword = 3002;
-inline constexpr int ForcedLogout = 9001; // the member logged in elsewhere
+inline constexpr int LackOfMoney = 3004;      // not enough brand money for a payment
+inline constexpr int AuthCodeMismatch = 3005; // the typed authentication code is wrong
+inline constexpr int ForcedLogout = 9001;     // the member logged in elsewhere
 // An error reply was read and shown; the caller adds nothing.
 inline constexpr int ErrorReplyShown = 9999;
 
@@ -38,6 +41,11 @@ inline constexpr int ErrorReplyShown = 9999;
 inline constexpr int ConcernMessage = 4000; // goods found for the concern list
 inline constexpr int NoteMessage = 7000;    // a note from a trade's counterpart
 inline constexpr int EventMessage = 9000;   // bonus points; server messages from here up pop up longer
+
+// The chosen trade went away (or moved to another step) before an action
+// could use it; and a trade whose table is not one of the shown panel's.
+inline constexpr int TradeNotFound = 5000;
+inline constexpr int NotPanelTable = 31313;
 
 // A report could not be delivered.
 inline constexpr int ReportLost = 6000;

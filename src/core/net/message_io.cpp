@@ -89,8 +89,30 @@ int MessageIo::SendMsg(int type, std::string_view body) {
     return sendFrame(socket, type, body, "SendMsg");
 }
 
+bool isBusinessRequestType(int type) {
+    switch (type) {
+    case msg::EventRequest:
+    case msg::AutoReg:
+    case msg::Search:
+    case msg::DetailSearch:
+    case msg::FavSearch:
+    case msg::ServiceTime:
+    case msg::SendNote:
+    case msg::Decision:
+    case msg::AuthCode:
+    case msg::InputAuthCode:
+    case msg::UnderTaking:
+    case msg::Transfer:
+    case msg::Complaint:
+    case msg::Error:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int MessageIo::BusinessSendMsg(int socket, int type, std::string_view body) {
-    return sendFrame(socket, type, body, "BusinessSendMsg");
+    return sendFrame(socket, isBusinessRequestType(type) ? type : 0, body, "BusinessSendMsg");
 }
 
 int MessageIo::receiveFrame(const char* op, int socket, RecvBuffer& buffer, int& type, int& bodyLength, bool& endMark,
@@ -189,6 +211,8 @@ int MessageIo::receiveDispatch(Channel channel, int socket, RecvBuffer& buffer) 
             // makes every caller treat it as a failure.
             return bodyLength + static_cast<int>(kEndMarkSize);
         }
+        // A kind left by an earlier reply must not run a cycle for this one.
+        m_businessKind = 0;
         result = entry->handler(body);
         if (type == msg::Error) {
             if (result == 0)
@@ -211,13 +235,17 @@ int MessageIo::receiveDispatch(Channel channel, int socket, RecvBuffer& buffer) 
             int kind = m_businessKind;
             m_businessKind = 0;
             if ((kind == 1 || kind == 3 || kind == 4 || kind == 5) && m_runCycleNow) {
-                result = m_runCycleNow();
-                if (result != 0) {
+                // The server has accepted the action: that is the result of
+                // this receive. A cycle that fails here has shown its own
+                // notice, as every cycle does; it is reported, and must not
+                // turn an accepted payment into a communication error.
+                const std::string replied(body);
+                const int cycle = m_runCycleNow();
+                if (cycle != 0) {
                     m_errors.SendError(code::BusinessHandlerFailed,
-                                       text::format("BusinessRecvMsg: failure in ReqCycle. ret=[%d], msg=[%.*s]",
-                                                    result, bodyLength, buffer.data()));
+                                       text::format("BusinessRecvMsg: failure in ReqCycle. ret=[%d], msg=[%s]", cycle,
+                                                    replied.c_str()));
                 }
-                return result;
             }
         }
         if (endMark)

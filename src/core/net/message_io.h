@@ -39,6 +39,11 @@ inline constexpr int Decision = 0x91, AuthCode = 0x92, InputAuthCode = 0x93, Und
 inline constexpr int Complaint = 0x96, BusinessOk = 0x99;
 } // namespace msg
 
+// The request types a Business connection carries; BusinessSendMsg sends any
+// other type as 0, so a caller's slip never reaches the server as a request
+// it would act on.
+bool isBusinessRequestType(int type);
+
 // Writes one frame (header, body, end mark) to `out`, which holds at least
 // body.size() + 10 bytes; returns the frame's length. The one framing of the
 // program: buildFrame, the send path, the simulator, fuzzers and benchmarks

@@ -48,27 +48,28 @@ bool tradeMenuItemEnabled(int table, int command) {
     }
 }
 
-int dispatchTradeMenuCommand(TradeMenuSeam& seam, int command) {
-    switch (command) {
-    case menu::Decision:
-        return seam.OnMenuDecision();
-    case menu::AuthCode:
-        return seam.OnMenuAuthCode();
-    case menu::InputAuthCode:
-        return seam.OnMenuInputAuthCode();
-    case menu::Note:
-        return seam.OnMenuNote();
-    case menu::RecStart:
-        return seam.OnBtnrecstart();
-    case menu::Transfer:
-        return seam.OnMenuTransfer();
-    case menu::UnderTaking:
-        return seam.OnMenuUnderTaking();
-    case menu::Complaint:
-        return seam.OnMenuComplaint();
-    default:
+void TradeMenuCommands::add(int command, Handler handler) {
+    if (handler)
+        m_handlers[command] = std::move(handler);
+    else
+        m_handlers.erase(command);
+}
+
+void TradeMenuCommands::remove(int command) {
+    m_handlers.erase(command);
+}
+
+bool TradeMenuCommands::has(int command) const {
+    return m_handlers.count(command) != 0;
+}
+
+int TradeMenuCommands::run(int command) const {
+    auto it = m_handlers.find(command);
+    if (it == m_handlers.end())
         return -1;
-    }
+    // A copy: the handler may register or remove commands while it runs.
+    Handler handler = it->second;
+    return handler();
 }
 
 } // namespace brimlo::trade

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <map>
+
 namespace brimlo::trade {
 
 // Command ids of the trade menu, in the order the menu lists them.
@@ -18,24 +21,27 @@ inline constexpr int Complaint = 32791;     // 신고하기
 // 8. A table outside 1 to 8 offers nothing.
 bool tradeMenuItemEnabled(int table, int command);
 
-// Where the trade menu's commands go. The trade actions, notes and
-// recording fill these; until then a choice does nothing.
-class TradeMenuSeam {
+// The trade menu's commands as the areas that own them register them: the
+// trade actions, notes and complaints, recording. A command nobody has
+// registered yet is shown grayed, never as an item that does nothing.
+class TradeMenuCommands {
 public:
-    virtual ~TradeMenuSeam() = default;
-    virtual int OnMenuDecision() { return 0; }
-    virtual int OnMenuAuthCode() { return 0; }
-    virtual int OnMenuInputAuthCode() { return 0; }
-    virtual int OnMenuNote() { return 0; }
-    // The menu's recording start behaves exactly like the record button.
-    virtual int OnBtnrecstart() { return 0; }
-    virtual int OnMenuTransfer() { return 0; }
-    virtual int OnMenuUnderTaking() { return 0; }
-    virtual int OnMenuComplaint() { return 0; }
+    using Handler = std::function<int()>;
+    // Replaces what `command` ran before.
+    void add(int command, Handler handler);
+    void remove(int command);
+    bool has(int command) const;
+    // Runs the command's handler; -1 for a command nobody registered.
+    int run(int command) const;
+
+private:
+    std::map<int, Handler> m_handlers;
 };
 
-// Routes a chosen command id; returns the operation's result, or -1 for an
-// id that is not a trade-menu command.
-int dispatchTradeMenuCommand(TradeMenuSeam& seam, int command);
+// Whether the trade menu offers `command` for a trade of `table` now: the
+// step allows it and its owner has registered it.
+inline bool tradeMenuItemAvailable(const TradeMenuCommands& commands, int table, int command) {
+    return tradeMenuItemEnabled(table, command) && commands.has(command);
+}
 
 } // namespace brimlo::trade

@@ -1,4 +1,5 @@
 #include "trade/trade_trees.h"
+#include "base/codes.h"
 
 #include "text/cp949.h"
 
@@ -265,6 +266,38 @@ int TradeTrees::GetSerialNumberFromTree(std::string& serialOut, int table) {
         m_showStatus(6, 700, "내부 오류가 발생 했습니다. 잠시후 다시 작업해 주세요");
     m_errors.SendError(5000);
     return 5000;
+}
+
+ChosenTrade TradeTrees::chosenTrade() const {
+    ChosenTrade c;
+    c.panel = m_currentPanel ? m_currentPanel() : 0;
+    if (c.panel != 1 && c.panel != 2)
+        return c;
+    const TreeSelection sel = m_port.selectedItem(c.panel);
+    if (!sel.exists || sel.category)
+        return c;
+    c.selected = true;
+    c.display = sel.cp949Text;
+    c.table = FindTradeTable(c.display);
+    return c;
+}
+
+int TradeTrees::serialOfChosen(const ChosenTrade& chosen, std::string& serialOut) {
+    serialOut.clear();
+    if (chosen.selected && (chosen.panel == 1 || chosen.panel == 2)) {
+        const int first = chosen.panel == 1 ? 1 : 5;
+        if (chosen.table < first || chosen.table > first + 3)
+            return code::NotPanelTable;
+        const int row = findRow(chosen.table, chosen.display);
+        if (row >= 0) {
+            serialOut = m_tables.table(chosen.table).serial[static_cast<std::size_t>(row)];
+            return 0;
+        }
+    }
+    if (m_showStatus)
+        m_showStatus(6, 700, "내부 오류가 발생 했습니다. 잠시후 다시 작업해 주세요");
+    m_errors.SendError(code::TradeNotFound);
+    return code::TradeNotFound;
 }
 
 std::optional<int> TradeTrees::tradeMenuTable(std::string_view display) const {

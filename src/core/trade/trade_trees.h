@@ -32,6 +32,16 @@ std::string categoryCaption(int tree, int node, std::size_t count);
 // trade, else 1.
 int panelAfterLogin(std::string_view presence);
 
+// The trade a command acts on, taken when the command starts: the panel
+// shown then, the selected item's display text (CP949) and the current
+// table that held it (0 when none of the panel's tables did).
+struct ChosenTrade {
+    int panel = 0;
+    bool selected = false; // a trade, not a category or nothing
+    std::string display;
+    int table = 0;
+};
+
 // The trade trees: reconciles the incoming tables with the shown ones at the
 // end of each cycle and answers the questions the actions ask of the
 // selection.
@@ -57,6 +67,16 @@ public:
     int FindTradeTable(std::string_view cp949DisplayText) const;
     // The serial text of the selected trade of `table`; 0, 5000 or 31313.
     int GetSerialNumberFromTree(std::string& serialOut, int table);
+
+    // What the member has chosen on the shown panel now.
+    ChosenTrade chosenTrade() const;
+    // GetSerialNumberFromTree for a trade chosen earlier: a confirmation or
+    // the code dialog lets cycles run, and a rebuilt category drops the
+    // tree's selection, so the trade is found again by its display text in
+    // the table it was in. 0; 31313 when that table is not the panel's;
+    // 5000 (told and reported) when nothing was chosen or the trade has
+    // gone or moved to another step.
+    int serialOfChosen(const ChosenTrade& chosen, std::string& serialOut);
 
     // The table whose menu a right click on this trade opens; nullopt when
     // no menu is to be shown (the trade is in none of the panel's tables).

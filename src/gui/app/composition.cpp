@@ -11,6 +11,7 @@
 #include "messages/messages_module.h"
 #include "recording/recording_module.h"
 #include "text/cp949.h"
+#include "trade/trade_actions_module.h"
 #include "trade/trade_module.h"
 #include "view/login_panel.h"
 #include "view/main_panel.h"
@@ -82,6 +83,7 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_placement = std::make_unique<WindowPlacement>(*m_frame, m_view->settings());
     m_tray = new TrayController(*m_frame, *m_view, m_options.programDir, m_options.trayAvailable);
     m_trade = std::make_unique<TradeModule>(*m_view, m_host->panel(), m_options.programDir);
+    m_tradeActions = std::make_unique<TradeActionsModule>(*m_view, *m_trade, m_host);
     m_recording = std::make_unique<RecordingModule>(*m_view, *m_host, m_options.programDir);
     m_messages = std::make_unique<MessagesModule>(*m_view, m_modeless, m_host, m_options.programDir);
     m_trade->setMessageSeam(&m_messages->seam());

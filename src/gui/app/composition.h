@@ -29,6 +29,7 @@ class RecordingModule;
 class SettingsView;
 class SoundPlayer;
 class TimerTable;
+class TradeActionsModule;
 class TradeModule;
 class TrayController;
 class ViewHost;
@@ -84,6 +85,7 @@ public:
     SoundPlayer& sounds() { return *m_sounds; }
     TrayController& tray() { return *m_tray; }
     TradeModule& trade() { return *m_trade; }
+    TradeActionsModule& tradeActions() { return *m_tradeActions; }
     RecordingModule& recording() { return *m_recording; }
     MessagesModule& messages() { return *m_messages; }
     ModelessWindows& modeless() { return m_modeless; }
@@ -109,6 +111,8 @@ private:
     TrayController* m_tray = nullptr;
     // After the view: they unplug themselves from it when they go.
     std::unique_ptr<TradeModule> m_trade;
+    // Registers its commands in the trade module's menu: goes before it.
+    std::unique_ptr<TradeActionsModule> m_tradeActions;
     std::unique_ptr<RecordingModule> m_recording;
     std::unique_ptr<MessagesModule> m_messages;
     base::HookSeam* m_hook = nullptr;

@@ -57,7 +57,9 @@ bool Dialogs::confirm(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("브림로"), text, QMessageBox::Ok | QMessageBox::Cancel,
                     parent);
     const int r = exec(box);
-    return r == QMessageBox::Ok || r == QDialog::Accepted;
+    const bool ok = r == QMessageBox::Ok || r == QDialog::Accepted;
+    trace::boxAnswer(text, ok);
+    return ok;
 }
 
 bool installKoreanTranslation() {

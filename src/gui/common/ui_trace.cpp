@@ -141,6 +141,24 @@ void messageWindow(const char* kind, const QString& title, const QString& text) 
                                 {QStringLiteral("text"), text}});
 }
 
+void dialog(const QString& title, const QString& text) {
+    if (g_recorder)
+        Recorder::keep(g_recorder->m_dialogs, title + QLatin1Char('|') + text);
+    if (enabled())
+        write("dialog", {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}});
+}
+
+void tradeMenu(int tree, const QString& items) {
+    if (enabled())
+        write("tradeMenu", {{QStringLiteral("tree"), tree == 1 ? QStringLiteral("sell") : QStringLiteral("buy")},
+                            {QStringLiteral("items"), items}});
+}
+
+void boxAnswer(const QString& text, bool ok) {
+    if (enabled())
+        write("boxAnswer", {{QStringLiteral("text"), text}, {QStringLiteral("ok"), ok}});
+}
+
 Recorder::Recorder() : m_previous(g_recorder) {
     g_recorder = this;
 }
@@ -153,6 +171,7 @@ void Recorder::clear() {
     m_colours.clear();
     m_boxes.clear();
     m_sounds.clear();
+    m_dialogs.clear();
 }
 
 } // namespace brimlo::gui::trace

@@ -42,6 +42,14 @@ void messageRow(int number, const QString& category, const QString& text);
 // A message window opened: "message" (a server message) or "note" (a
 // received note), with the text it shows.
 void messageWindow(const char* kind, const QString& title, const QString& text);
+// A dialog of ours opened: its title and the first line it shows.
+void dialog(const QString& title, const QString& text);
+// The trade menu opened over a trade of this tree ("sell" or "buy"), with
+// its items in order, each "+" enabled or "-" grayed, "(" ")" around a
+// submenu's items.
+void tradeMenu(int tree, const QString& items);
+// A question box was answered (OK true).
+void boxAnswer(const QString& text, bool ok);
 
 // In-process tests read the same events back from memory. While a Recorder
 // lives, each kind keeps its last kLimit entries, oldest first; without one
@@ -57,12 +65,15 @@ public:
     QList<QColor> statusColours() const { return {m_colours.begin(), m_colours.end()}; }
     QStringList messageBoxes() const { return {m_boxes.begin(), m_boxes.end()}; }
     QStringList sounds() const { return {m_sounds.begin(), m_sounds.end()}; }
+    // "title|text" per dialog opened.
+    QStringList dialogs() const { return {m_dialogs.begin(), m_dialogs.end()}; }
     void clear();
 
 private:
     friend void statusColour(const QColor&);
     friend void messageBox(const QString&);
     friend void sound(const QString&);
+    friend void dialog(const QString&, const QString&);
     template <typename T> static void keep(std::deque<T>& ring, const T& value) {
         if (ring.size() == kLimit)
             ring.pop_front();
@@ -73,6 +84,7 @@ private:
     std::deque<QColor> m_colours;
     std::deque<QString> m_boxes;
     std::deque<QString> m_sounds;
+    std::deque<QString> m_dialogs;
 };
 
 } // namespace brimlo::gui::trace

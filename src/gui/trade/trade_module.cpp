@@ -3,6 +3,8 @@
 #include "app/main_view.h"
 #include "view/main_panel.h"
 
+#include <QStackedWidget>
+
 namespace brimlo::gui {
 
 TradeModule::TradeModule(app::MainView& view, MainPanel& panel, const QString& programDir)
@@ -32,11 +34,22 @@ void TradeModule::ensureTrees() {
     m_buying = new TradeTreeWidget(trade::kBuyingTree, m_programDir);
     for (TradeTreeWidget* w : {m_selling.data(), m_buying.data()}) {
         w->menuTableFor = [this](const std::string& text) { return m_trees->tradeMenuTable(text); };
-        w->onCommand = [this](int id) { trade::dispatchTradeMenuCommand(*m_menuSeam, id); };
+        w->commandAvailable = [this](int id) { return m_menuCommands.has(id); };
+        w->onCommand = [this](int id) { m_menuCommands.run(id); };
         w->onSelectionChanged = [this](int tree) { m_trees->OnTreeSelChanged(tree); };
     }
-    if (m_panel)
+    if (m_panel) {
         m_panel->installTradeTrees(m_selling, m_buying);
+        // The tree shown takes the keyboard, so a member can pick a trade
+        // and open its menu without the mouse.
+        QObject::connect(m_panel->stack(), &QStackedWidget::currentChanged, m_selling, [this](int) {
+            if (!m_panel)
+                return;
+            QWidget* shown = m_panel->stack()->currentWidget();
+            if (shown && (shown == m_selling || shown == m_buying))
+                shown->setFocus();
+        });
+    }
 }
 
 TradeModule::~TradeModule() {
@@ -46,6 +59,7 @@ TradeModule::~TradeModule() {
         if (!w)
             continue;
         w->menuTableFor = {};
+        w->commandAvailable = {};
         w->onCommand = {};
         w->onSelectionChanged = {};
     }

@@ -46,7 +46,8 @@ public:
     // Later subsystems plug in here; null restores doing nothing.
     void setMessageSeam(base::MessageSeam* seam) { m_messages.target = seam; }
     void setRecordSelectionPort(trade::RecordSelectionPort* port) { m_recording.target = port; }
-    void setMenuSeam(trade::TradeMenuSeam* seam) { m_menuSeam = seam ? seam : &m_defaultMenu; }
+    // Each area registers its own trade-menu commands here.
+    trade::TradeMenuCommands& menuCommands() { return m_menuCommands; }
 
 private:
     void ensureTrees();
@@ -86,8 +87,7 @@ private:
     trade::TradeTables m_tables;
     ForwardMessages m_messages;
     ForwardRecording m_recording;
-    trade::TradeMenuSeam m_defaultMenu;
-    trade::TradeMenuSeam* m_menuSeam = &m_defaultMenu;
+    trade::TradeMenuCommands m_menuCommands;
     QPointer<TradeTreeWidget> m_selling;
     QPointer<TradeTreeWidget> m_buying;
     std::unique_ptr<TradeTreeViews> m_port;

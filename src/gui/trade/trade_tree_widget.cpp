@@ -200,12 +200,28 @@ QColor TradeTreeWidget::textColour(const QTreeWidgetItem* item, bool selected, b
     return colourFor(m_tree, item && !item->parent(), selected, focused);
 }
 
+namespace {
+QString describeMenu(const QMenu* menu) {
+    QString s;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (!s.isEmpty())
+            s += QLatin1Char(' ');
+        s += a->text().remove(QLatin1Char('&')) + (a->isEnabled() ? QLatin1Char('+') : QLatin1Char('-'));
+        if (a->menu())
+            s += QLatin1Char('(') + describeMenu(a->menu()) + QLatin1Char(')');
+    }
+    return s;
+}
+} // namespace
+
 QMenu* TradeTreeWidget::buildTradeMenu(int table, QWidget* parent) const {
     auto* menu = new QMenu(QStringLiteral("TREE"), parent);
-    auto add = [table](QMenu* m, const char* caption, int id) {
+    auto add = [this, table](QMenu* m, const char* caption, int id) {
         QAction* a = m->addAction(QString::fromUtf8(caption));
         a->setData(id);
-        a->setEnabled(trade::tradeMenuItemEnabled(table, id));
+        a->setEnabled(trade::tradeMenuItemEnabled(table, id) && commandAvailable && commandAvailable(id));
     };
     using namespace trade::menu;
     add(menu, "결제확인", Decision);
@@ -220,6 +236,11 @@ QMenu* TradeTreeWidget::buildTradeMenu(int table, QWidget* parent) const {
     add(menu, "인수확인", UnderTaking);
     menu->addSeparator();
     add(menu, "신고하기", Complaint);
+    // A submenu with nothing to offer is grayed like any other item.
+    bool anyCode = false;
+    for (QAction* a : code->actions())
+        anyCode = anyCode || a->isEnabled();
+    code->menuAction()->setEnabled(anyCode);
     return menu;
 }
 
@@ -235,6 +256,8 @@ void TradeTreeWidget::rightClickAt(const QPoint& pos) {
     if (!table)
         return;
     QMenu* menu = buildTradeMenu(*table, this);
+    if (trace::enabled())
+        trace::tradeMenu(m_tree, describeMenu(menu));
     const int id = execMenu ? execMenu(menu, viewport()->mapToGlobal(pos)) : 0;
     delete menu;
     if (id != 0 && onCommand)

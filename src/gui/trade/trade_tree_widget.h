@@ -44,11 +44,14 @@ public:
     // The six images: category closed/open and the four trade steps.
     const QPixmap& image(int index) const;
 
-    // The trade menu for a trade of `table`, items grayed by the table.
+    // The trade menu for a trade of `table`, items grayed by the table and
+    // by whether their owner has registered them (commandAvailable).
     QMenu* buildTradeMenu(int table, QWidget* parent) const;
 
     // Which current table a trade's text belongs to; nullopt gives no menu.
     std::function<std::optional<int>(const std::string& cp949Text)> menuTableFor;
+    // Whether a command has an owner yet; unset: none has.
+    std::function<bool(int commandId)> commandAvailable;
     // A chosen menu command id.
     std::function<void(int commandId)> onCommand;
     // The caret item changed.

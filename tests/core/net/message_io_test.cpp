@@ -264,7 +264,7 @@ TEST(Receive, UnknownBusinessTypeIsAFailure) {
     client.connections.CloseBusinessServer(sock);
 }
 
-TEST(Receive, BusinessResultRunsACycleForItsKinds) {
+TEST(Receive, BusinessResultRunsACycleForItsKindsAndKeepsItsOwnResult) {
     for (int kind : {1, 2, 3, 4, 5, 6}) {
         FakeServer server;
         server.next([](FakeConn& c) { c.send(test::wireFrame(0x99, "<BusinessCode>x")); });
@@ -285,10 +285,16 @@ TEST(Receive, BusinessResultRunsACycleForItsKinds) {
         client.connections.CloseBusinessServer(sock);
         bool runs = kind == 1 || kind == 3 || kind == 4 || kind == 5;
         EXPECT_EQ(cycles, runs ? 1 : 0) << kind;
-        EXPECT_EQ(r, runs ? 2181 : 0) << kind;
+        // The server accepted the action: a failing cycle after it is
+        // reported, but the receive's result stays the handler's 0.
+        EXPECT_EQ(r, 0) << kind;
         if (runs) {
             ASSERT_EQ(client.errors.reports.size(), 1u);
             EXPECT_EQ(client.errors.reports[0].code, 2202);
+            EXPECT_EQ(client.errors.reports[0].text,
+                      "BusinessRecvMsg: failure in ReqCycle. ret=[2181], msg=[<BusinessCode>x]");
+        } else {
+            EXPECT_TRUE(client.errors.reports.empty());
         }
     }
 }

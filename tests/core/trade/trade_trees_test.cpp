@@ -296,22 +296,35 @@ TEST(TradeMenu, ItemsEnabledPerTable) {
     }
 }
 
-TEST(TradeMenu, CommandsRouteToTheirOperations) {
-    struct Seam : trade::TradeMenuSeam {
-        int OnMenuDecision() override { return 1; }
-        int OnMenuAuthCode() override { return 2; }
-        int OnMenuInputAuthCode() override { return 3; }
-        int OnMenuNote() override { return 4; }
-        int OnBtnrecstart() override { return 5; }
-        int OnMenuTransfer() override { return 6; }
-        int OnMenuUnderTaking() override { return 7; }
-        int OnMenuComplaint() override { return 8; }
-    } seam;
+TEST(TradeMenu, RegisteredCommandsRunAndOthersAreUnavailable) {
+    trade::TradeMenuCommands commands;
     using namespace trade::menu;
-    const std::pair<int, int> cases[] = {{Decision, 1}, {AuthCode, 2},    {InputAuthCode, 3}, {Note, 4},  {RecStart, 5},
-                                         {Transfer, 6}, {UnderTaking, 7}, {Complaint, 8},     {12345, -1}};
-    for (const auto& [id, result] : cases)
-        EXPECT_EQ(trade::dispatchTradeMenuCommand(seam, id), result) << id;
+    std::vector<int> ran;
+    // Each owner registers its own commands; recording has not yet.
+    for (int id : {Decision, AuthCode, InputAuthCode, Transfer, UnderTaking, Note, Complaint})
+        commands.add(id, [id, &ran] {
+            ran.push_back(id);
+            return id % 7;
+        });
+    const std::pair<int, int> cases[] = {{Decision, Decision % 7}, {Note, Note % 7}, {RecStart, -1}, {12345, -1}};
+    for (const auto& [id, result] : cases) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(commands.run(id), result);
+    }
+    EXPECT_EQ(ran, (std::vector<int>{Decision, Note}));
+
+    // Table 3 allows recording, but nobody offers it yet: grayed.
+    EXPECT_TRUE(trade::tradeMenuItemEnabled(3, RecStart));
+    EXPECT_FALSE(trade::tradeMenuItemAvailable(commands, 3, RecStart));
+    EXPECT_TRUE(trade::tradeMenuItemAvailable(commands, 3, Transfer));
+    // Registration never opens a command the step forbids.
+    EXPECT_FALSE(trade::tradeMenuItemAvailable(commands, 1, Transfer));
+
+    commands.add(RecStart, [] { return 0; });
+    EXPECT_TRUE(trade::tradeMenuItemAvailable(commands, 3, RecStart));
+    commands.remove(Decision);
+    EXPECT_EQ(commands.run(Decision), -1);
+    EXPECT_FALSE(trade::tradeMenuItemAvailable(commands, 5, Decision));
 }
 
 struct SerialCase {

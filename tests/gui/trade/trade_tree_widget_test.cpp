@@ -41,14 +41,19 @@ std::string cycleBytes(bool extraSellTrade) {
     return b;
 }
 
-struct MenuSeam : trade::TradeMenuSeam {
-    int OnMenuComplaint() override {
-        calls.push_back("complaint");
-        return 0;
-    }
-    int OnMenuDecision() override {
-        calls.push_back("decision");
-        return 0;
+// The menu's commands as their owners register them; recording (32793)
+// has not registered, so its item stays grayed wherever the step allows it.
+struct MenuCommands : trade::TradeMenuCommands {
+    MenuCommands() {
+        using namespace trade::menu;
+        const std::pair<int, const char*> owned[] = {
+            {Decision, "decision"}, {AuthCode, "authCode"},       {InputAuthCode, "input"}, {Note, "note"},
+            {Transfer, "transfer"}, {UnderTaking, "underTaking"}, {Complaint, "complaint"}};
+        for (const auto& [id, name] : owned)
+            add(id, [this, name = std::string(name)] {
+                calls.push_back(name);
+                return 0;
+            });
     }
     std::vector<std::string> calls;
 };
@@ -63,7 +68,8 @@ protected:
         io.agentHandlers().set(0x5F, "ResEndCycleProc", [](std::string_view) { return 0; });
         for (auto* w : {&selling, &buying}) {
             w->menuTableFor = [this](const std::string& t) { return trees.tradeMenuTable(t); };
-            w->onCommand = [this](int id) { trade::dispatchTradeMenuCommand(menuSeam, id); };
+            w->commandAvailable = [this](int id) { return menuSeam.has(id); };
+            w->onCommand = [this](int id) { menuSeam.run(id); };
             w->onSelectionChanged = [this](int tree) { trees.OnTreeSelChanged(tree); };
             w->execMenu = [this](QMenu* menu, const QPoint&) {
                 shownMenus.push_back(describe(menu));
@@ -135,7 +141,7 @@ protected:
     } recording;
     int panel = 1;
     trade::TradeTrees trees{tables, port, errors, recording, {}, [this] { return panel; }};
-    MenuSeam menuSeam;
+    MenuCommands menuSeam;
     std::vector<std::string> shownMenus;
     int chosen = 0;
 };
@@ -202,7 +208,7 @@ TEST_F(TradeTreeWidgetTest, RightClickMenusAndCategories) {
     const std::string table1 =
         "결제확인- 인증코드(인증코드 받기- 인증코드 입력- ) 쪽지보내기- | 녹화시작- | 인계확인- 인수확인- | 신고하기+ ";
     const std::string table3 =
-        "결제확인- 인증코드(인증코드 받기- 인증코드 입력- ) 쪽지보내기+ | 녹화시작+ | 인계확인+ 인수확인- | 신고하기+ ";
+        "결제확인- 인증코드(인증코드 받기- 인증코드 입력- ) 쪽지보내기+ | 녹화시작- | 인계확인+ 인수확인- | 신고하기+ ";
     const std::string table5 =
         "결제확인+ 인증코드(인증코드 받기- 인증코드 입력- ) 쪽지보내기- | 녹화시작- | 인계확인- 인수확인- | 신고하기+ ";
 
@@ -215,7 +221,15 @@ TEST_F(TradeTreeWidgetTest, RightClickMenusAndCategories) {
 
     chosen = 0;
     rightClick(selling, selling.category(2)->child(1));
+    // Recording allows table 3 but has not registered: grayed, not dead.
     EXPECT_EQ(shownMenus.at(1), table3);
+    menuSeam.add(trade::menu::RecStart, [] { return 0; });
+    rightClick(selling, selling.category(2)->child(1));
+    std::string withRecording = table3;
+    withRecording.replace(withRecording.find("녹화시작-"), std::string("녹화시작-").size(), "녹화시작+");
+    EXPECT_EQ(shownMenus.at(2), withRecording);
+    menuSeam.remove(trade::menu::RecStart);
+    shownMenus.pop_back();
 
     panel = 2;
     chosen = trade::menu::Decision;
