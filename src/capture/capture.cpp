@@ -221,7 +221,7 @@ void Session::abort() {
 void Session::run() {
     tOnCaptureThread = true;
     const bool video = m_params.iFramePerSecond > 0;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / m_params.iFramePerSecond;
+    const auto period = video ? Clock::duration(std::chrono::seconds(1)) / m_params.iFramePerSecond : Clock::duration();
     Clock::time_point nextFrame = Clock::now();
     for (;;) {
         bool stopping, aborting, paused, ended;
