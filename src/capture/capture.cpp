@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -220,6 +222,12 @@ void Session::abort() {
 
 void Session::run() {
     tOnCaptureThread = true;
+    // A write to an X server that has gone must fail with an error here,
+    // not end the whole program with SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     const bool video = m_params.iFramePerSecond > 0;
     const auto period = video ? Clock::duration(std::chrono::seconds(1)) / m_params.iFramePerSecond : Clock::duration();
     Clock::time_point nextFrame = Clock::now();

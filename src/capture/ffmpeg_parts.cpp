@@ -164,6 +164,7 @@ int AviWriter::open(const std::string& path, Size size, int fps, int quality, st
         error = "cannot create " + path + ": " + avErrorText(err);
         return TRQ_ERR_FILE;
     }
+    m_created = true;
     err = avformat_write_header(m_output, nullptr);
     if (err < 0) {
         discard();
@@ -230,6 +231,7 @@ int AviWriter::finish(std::string& error) {
         return result;
     }
     release();
+    m_created = false;
     // The index pass leaves the write position inside the header, so the
     // file's true length is read from the disk.
     struct stat st {};
@@ -239,10 +241,10 @@ int AviWriter::finish(std::string& error) {
 }
 
 void AviWriter::discard() {
-    bool had = m_output != nullptr && m_output->pb != nullptr;
     release();
-    if (had)
+    if (m_created)
         ::unlink(m_path.c_str());
+    m_created = false;
 }
 
 void AviWriter::release() {

@@ -85,6 +85,7 @@ private:
     AVPacket* m_packet = nullptr;
     int64_t m_reported = 0;
     int64_t m_written = 0;
+    bool m_created = false; // the file exists and is not complete
 };
 
 } // namespace brimlo::capture

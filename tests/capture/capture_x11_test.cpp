@@ -8,11 +8,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace brimlo::test;
 using namespace std::chrono_literals;
@@ -359,6 +363,59 @@ TEST_F(Capture, LosingTheXServerEndsTheVideoAndKeepsWhatWasRecorded) {
     auto info = probe(folder() / "47110000.avi");
     EXPECT_EQ(info["codec_name"], "mpeg4");
     EXPECT_GE(std::atoi(info["nb_read_frames"].c_str()), 3);
+}
+
+// A full disk mid-recording, made with a file-size limit in a child process
+// (the limit would hit the test program's own files too): the error is
+// reported, the file cut short is removed, and the file completed before
+// stays counted.
+TEST_F(Capture, AFullDiskEndsTheVideoAndKeepsTheFilesCompletedBefore) {
+    int results[2];
+    ASSERT_EQ(::pipe(results), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(results[0]);
+        int32_t out[5] = {-1, -1, -1, -1, -1};
+        rlimit limit{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        CaptureParams p = params();
+        p.Width = kScreenWidth;
+        p.Height = kScreenHeight;
+        if (TRQ_StartCapture(&p) == TRQ_OK) {
+            std::this_thread::sleep_for(300ms);
+            TRQ_PauseCapture();
+            // The next file starts with a picture of noise, far above the limit.
+            ColourWindow noise(s_server->display(), 0, 0, kScreenWidth, kScreenHeight, 0);
+            noise.fillWithNoise(kScreenWidth, kScreenHeight);
+            TRQ_ResumeCapture();
+            for (int i = 0; i < 200 && m_reports.errorsSoFar().empty(); ++i)
+                std::this_thread::sleep_for(50ms);
+            auto errors = m_reports.errorsSoFar();
+            if (errors.size() == 1) {
+                out[0] = errors[0].code;
+                out[1] = errors[0].level;
+            }
+            out[2] = TRQ_StillShotOn();
+            TRQ_StopCapture(&out[3], &out[4]);
+        }
+        (void)!::write(results[1], out, sizeof out);
+        ::_exit(0);
+    }
+    ::close(results[1]);
+    int32_t got[5] = {};
+    ssize_t n = ::read(results[0], got, sizeof got);
+    ::close(results[0]);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(n, ssize_t(sizeof got));
+    EXPECT_EQ(got[0], TRQ_ERR_FILE);
+    EXPECT_EQ(got[1], TRQ_LEVEL_FATAL);
+    EXPECT_EQ(got[2], TRQ_ERR_ENDED);
+    EXPECT_EQ(got[3], 2) << "the first file stays counted";
+    EXPECT_EQ(got[4], 0);
+    ASSERT_EQ(files(), std::set<std::string>{"47110000.avi"});
+    EXPECT_EQ(probe(folder() / "47110000.avi")["codec_name"], "mpeg4");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "x_server.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -76,6 +78,20 @@ ColourWindow::ColourWindow(const std::string& display, int x, int y, int width, 
     XMapRaised(d, w);
     XSync(d, False);
     m_display = d;
+    m_window = w;
+}
+
+void ColourWindow::fillWithNoise(int width, int height) {
+    auto* d = static_cast<Display*>(m_display);
+    int screen = DefaultScreen(d);
+    auto* pixels = static_cast<char*>(std::malloc(std::size_t(width) * height * 4));
+    for (std::size_t i = 0; i < std::size_t(width) * height * 4; ++i)
+        pixels[i] = char(std::rand());
+    XImage* image =
+        XCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap, 0, pixels, width, height, 32, 0);
+    XPutImage(d, m_window, DefaultGC(d, screen), image, 0, 0, 0, 0, width, height);
+    XDestroyImage(image); // frees pixels too
+    XSync(d, False);
 }
 
 ColourWindow::~ColourWindow() {

@@ -32,9 +32,12 @@ public:
     ColourWindow(const ColourWindow&) = delete;
     ColourWindow& operator=(const ColourWindow&) = delete;
     bool shown() const { return m_display != nullptr; }
+    // Paints the window with random pixels, which no encoder can squeeze.
+    void fillWithNoise(int width, int height);
 
 private:
     void* m_display = nullptr;
+    unsigned long m_window = 0;
 };
 
 } // namespace brimlo::test
