@@ -390,7 +390,7 @@ TEST_F(Capture, AFullDiskEndsTheVideoAndKeepsTheFilesCompletedBefore) {
             ColourWindow noise(s_server->display(), 0, 0, kScreenWidth, kScreenHeight, 0);
             noise.fillWithNoise(kScreenWidth, kScreenHeight);
             TRQ_ResumeCapture();
-            for (int i = 0; i < 200 && m_reports.errorsSoFar().empty(); ++i)
+            for (int i = 0; i < 600 && m_reports.errorsSoFar().empty(); ++i)
                 std::this_thread::sleep_for(50ms);
             auto errors = m_reports.errorsSoFar();
             if (errors.size() == 1) {

@@ -139,8 +139,10 @@ XX
     xdotool type --delay 60 "$2"
     xdotool key Return
 }
-# Waits until the last status text is $1.
-statusShows() { waitFor "[ \"\$(lastStatus)\" = '$1' ]" 15 || fail "status is \"$(lastStatus)\", not \"$1\""; }
+# The status line showed the text (a message arriving meanwhile may already
+# have replaced it).
+statusShown() { grep '"event":"status"' "$TRACE" 2>/dev/null | grep -qF "\"text\":\"$1\""; }
+statusShows() { waitFor "statusShown '$1'" 15 || fail "status is \"$(lastStatus)\", never \"$1\""; }
 # Waits for at least $2 requests of type $1 in the journal.
 journalHas() { waitFor "[ \$(requests $1) -ge $2 ]" 10 || fail "no $2 request(s) of type $1 in the journal"; }
 
