@@ -172,7 +172,7 @@ buying)
     waitFor '[ "$(caption buy 1)" = "결제확인하실물품(2)" ]' 20 || fail "buy captions: $(caption buy 1)"
     # Payment: the question, Enter for OK, the trade moves at once.
     openMenu 20001
-    [ "$menu" = "결제확인+ 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기- 녹화시작- 인계확인- 인수확인- 신고하기-" ] ||
+    [ "$menu" = "결제확인+ 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기- 녹화시작- 인계확인- 인수확인- 신고하기+" ] ||
         fail "payment menu: $menu"
     boxes="$(count '"event":"messageBox"' "$TRACE")"
     take 결제확인
@@ -211,7 +211,7 @@ selling)
     walkCode 10001 13579 S
     grep '"event":"tradeMenu"' "$TRACE" | tail -n1 | grep -q '"tree":"sell"' || fail "the menu is not the selling tree's"
     openMenu 10001
-    [ "$menu" = "결제확인- 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기- 녹화시작- 인계확인+ 인수확인- 신고하기-" ] ||
+    [ "$menu" = "결제확인- 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기+ 녹화시작- 인계확인+ 인수확인- 신고하기+" ] ||
         fail "hand-over menu: $menu"
     boxes="$(count '"event":"messageBox"' "$TRACE")"
     take 인계확인

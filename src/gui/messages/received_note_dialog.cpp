@@ -45,8 +45,7 @@ ReceivedNoteDialog::ReceivedNoteDialog(const ReceivedNoteView& note, QWidget* pa
     m_reply = new QPushButton(QStringLiteral("답변하기"), this);
     m_reply->setObjectName(QStringLiteral("noteReply"));
     m_reply->setGeometry(m_units.rect(119, 154, 50, 14));
-    // Shown so the member knows a reply is possible here; it works once
-    // notes can be sent.
+    // Enabled by whoever can send the reply; a window on its own cannot.
     m_reply->setEnabled(false);
     connect(m_reply, &QPushButton::clicked, this, [this] { emit replyRequested(m_serialText); });
     m_ok = new QPushButton(QStringLiteral("확인"), this);
