@@ -1,6 +1,7 @@
 #include "messages/complaint_dialog.h"
 
 #include "common/qt_text.h"
+#include "common/ui_trace.h"
 #include "notes/complaint_reasons.h"
 
 #include <QComboBox>
@@ -8,6 +9,8 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
 
 namespace brimlo::gui {
 
@@ -102,6 +105,14 @@ void ComplaintDialog::reject() {
         emit cancelled();
     }
     QDialog::reject();
+}
+
+void ComplaintDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once placed on the screen: where its buttons are, for tests that click.
+    QTimer::singleShot(0, this, [this] {
+        trace::button(windowTitle(), m_send->text(), QRect(m_send->mapToGlobal(QPoint(0, 0)), m_send->size()));
+    });
 }
 
 } // namespace brimlo::gui

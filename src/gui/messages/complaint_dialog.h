@@ -40,6 +40,9 @@ signals:
     void sendRequested(int reason, const QString& text);
     void cancelled();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void applyReason();
 

@@ -1,13 +1,16 @@
 #include "messages/note_writer_dialog.h"
 
 #include "common/qt_text.h"
+#include "common/ui_trace.h"
 #include "text/cp949.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace brimlo::gui {
 
@@ -101,6 +104,14 @@ void NoteWriterDialog::reject() {
         emit cancelled();
     }
     QDialog::reject();
+}
+
+void NoteWriterDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once placed on the screen: where its buttons are, for tests that click.
+    QTimer::singleShot(0, this, [this] {
+        trace::button(windowTitle(), m_send->text(), QRect(m_send->mapToGlobal(QPoint(0, 0)), m_send->size()));
+    });
 }
 
 } // namespace brimlo::gui

@@ -41,6 +41,9 @@ signals:
     // Closed without sending (취소, the title bar, Escape, logging out).
     void cancelled();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void keepWithinLimit();
 

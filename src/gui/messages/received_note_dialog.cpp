@@ -1,8 +1,12 @@
 #include "messages/received_note_dialog.h"
 
+#include "common/ui_trace.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
 
 namespace brimlo::gui {
 
@@ -52,6 +56,15 @@ ReceivedNoteDialog::ReceivedNoteDialog(const ReceivedNoteView& note, QWidget* pa
     m_ok->setGeometry(m_units.rect(175, 154, 50, 14));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void ReceivedNoteDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once placed on the screen: where its buttons are, for tests that click.
+    QTimer::singleShot(0, this, [this] {
+        trace::button(windowTitle(), m_reply->text(), QRect(m_reply->mapToGlobal(QPoint(0, 0)), m_reply->size()));
+        trace::button(windowTitle(), m_ok->text(), QRect(m_ok->mapToGlobal(QPoint(0, 0)), m_ok->size()));
+    });
 }
 
 } // namespace brimlo::gui

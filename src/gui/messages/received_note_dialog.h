@@ -39,6 +39,9 @@ signals:
     // "답변하기" with the note's trade serial.
     void replyRequested(const QString& serial);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     DialogUnits m_units;
     QString m_serialText;
