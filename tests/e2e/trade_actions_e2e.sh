@@ -46,9 +46,6 @@ caption() {
 lastLayout() {
     grep '"event":"layout"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"layout":"\([^"]*\)".*/\1/'
 }
-lastStatus() {
-    grep '"event":"status"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"text":"\([^"]*\)".*/\1/'
-}
 # Business requests of one type that reached the simulator.
 requests() { count "\"type\":\"$1\"" "$JOURNAL"; }
 
@@ -134,13 +131,20 @@ answerBox() {
 typeCode() {
     local before="$1"
     waitFor "[ \$(count '\"event\":\"dialog\"' '$TRACE') -gt $before ]" 10 || fail "no code dialog"
-XX
     sleep 0.3
     xdotool type --delay 60 "$2"
     xdotool key Return
 }
-# Waits until the last status text is $1.
-statusShows() { waitFor "[ \"\$(lastStatus)\" = '$1' ]" 15 || fail "status is \"$(lastStatus)\", not \"$1\""; }
+# The last status text an action left: the cycle an accepted action runs at
+# once may bring a message or a note whose arrival notice follows it.
+lastActionStatus() {
+    grep '"event":"status"' "$TRACE" 2>/dev/null | grep -v '"text":"\(메시지\|쪽지\)가 도착했습니다."' | tail -n1 |
+        sed 's/.*"text":"\([^"]*\)".*/\1/'
+}
+# Waits until the last status text of an action is $1.
+statusShows() {
+    waitFor "[ \"\$(lastActionStatus)\" = '$1' ]" 15 || fail "status is \"$(lastActionStatus)\", not \"$1\""
+}
 # Waits for at least $2 requests of type $1 in the journal.
 journalHas() { waitFor "[ \$(requests $1) -ge $2 ]" 10 || fail "no $2 request(s) of type $1 in the journal"; }
 
