@@ -120,8 +120,9 @@ int Notes::sendComplaint(int reason, const std::string& text) {
     if (!m_complaintOpen)
         return 0;
     const std::vector<std::string>& reasons = complaintReasons(m_complaint.table);
+    // Never guessed: the first reasons of a first step cancel the trade.
     if (reason < 1 || static_cast<std::size_t>(reason) > reasons.size())
-        reason = 1;
+        return kNothingWritten;
     const bool cancels = cancelsTrade(m_complaint.table, reason);
     // The warning in the box is ours, not the member's: those reasons go
     // without a text.

@@ -96,7 +96,8 @@ public:
     // and kNothingWritten. Otherwise the window goes and the request is sent;
     // the exchange's result.
     int sendNote(const std::string& text);
-    // `reason` counts from 1 in the trade's list.
+    // `reason` counts from 1 in the trade's list; one outside it sends
+    // nothing.
     int sendComplaint(int reason, const std::string& text);
 
     // The windows' close messages: kSend sends what was prepared, anything

@@ -207,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "<Content>" + cp("계정")),
                       {}},
         ComplaintCase{"SellerThirdStepReason5EmptyIsRefused", 4, 5, "", "", {"0|신고 내용을 입력해주세요"}},
-        ComplaintCase{"SellerFirstStepReason3EmptyIsRefused", 1, 3, "", "", {"0|신고 내용을 입력해주세요"}}),
+        ComplaintCase{"SellerFirstStepReason3EmptyIsRefused", 1, 3, "", "", {"0|신고 내용을 입력해주세요"}},
+        ComplaintCase{"ReasonOutsideTheListSendsNothing", 1, 4, "x", "", {}},
+        ComplaintCase{"ReasonZeroSendsNothing", 5, 0, "x", "", {}}),
     [](const ::testing::TestParamInfo<ComplaintCase>& i) { return std::string(i.param.name); });
 
 TEST(Notes, ReasonListsAndCancellingReasons) {
