@@ -15,7 +15,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
+
+#include <functional>
 
 using namespace brimlo;
 using test::GuiHarness;
@@ -173,21 +176,36 @@ INSTANTIATE_TEST_SUITE_P(NotesModule, NoteReplyTest,
                                            ReplyCase{"UnknownReplyGivesTheTextBack", wireFrame(0x77, "<X>1"), false}),
                          [](const ::testing::TestParamInfo<ReplyCase>& i) { return std::string(i.param.name); });
 
-TEST(NotesModule, ClosingTheWriterForgetsItWithoutSending) {
-    test::FakeServer server;
-    server.next(test::replyWith(test::loginReply()));
-    server.next(test::replyWith(cycleWithNote()));
-    GuiHarness h(server.port());
-    test::logIn(h, server);
-    ASSERT_EQ(h.program->notes().notes().OnNoteRequest("51"), 0);
-    gui::NoteWriterDialog* writer = h.program->notes().noteWriter();
-    ASSERT_NE(writer, nullptr);
-    QTest::keyClicks(writer->contentBox(), QStringLiteral("x"));
-    writer->close();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(h.program->notes().notes().writingNote());
-    EXPECT_EQ(h.program->notes().noteWriter(), nullptr);
-    EXPECT_EQ(server.accepted(), 2);
+TEST(NotesModule, ClosingTheWriterOrLoggingOutForgetsItWithoutSending) {
+    struct Case {
+        const char* name;
+        std::function<void(GuiHarness&, QWidget*)> close;
+    };
+    const std::vector<Case> cases{
+        {"TitleBarOrEscape", [](GuiHarness&, QWidget* w) { w->close(); }},
+        {"Logout", [](GuiHarness& h, QWidget*) { h.view().closeChildDialogs(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeServer server;
+        server.next(test::replyWith(test::loginReply()));
+        server.next(test::replyWith(cycleWithNote()));
+        GuiHarness h(server.port());
+        test::logIn(h, server);
+        ASSERT_EQ(h.program->notes().notes().OnNoteRequest("51"), 0);
+        QPointer<gui::NoteWriterDialog> writer = h.program->notes().noteWriter();
+        ASSERT_NE(writer, nullptr);
+        QTest::keyClicks(writer->contentBox(), QStringLiteral("x"));
+        c.close(h, writer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(h.program->notes().notes().writingNote());
+        EXPECT_EQ(h.program->notes().noteWriter(), nullptr);
+        EXPECT_TRUE(writer.isNull());
+        EXPECT_EQ(server.accepted(), 2);
+        // The next note may be written.
+        ASSERT_EQ(h.program->notes().notes().OnNoteRequest("51"), 0);
+        EXPECT_NE(h.program->notes().noteWriter(), nullptr);
+    }
 }
 
 } // namespace
