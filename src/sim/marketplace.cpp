@@ -279,6 +279,28 @@ std::vector<std::string> Marketplace::cycle(std::uint64_t connection, std::strin
                                       std::to_string(n.serial) + "<NoteDate>" + now + "<Content>" + content));
     }
 
+    const auto clockNow = Clock::now();
+    for (auto it = s->replies.begin(); it != s->replies.end();) {
+        if (it->due > clockNow) {
+            ++it;
+            continue;
+        }
+        const Trade* t = nullptr;
+        for (const Trade& x : m_scenario.trades)
+            if (x.serial == it->serial)
+                t = &x;
+        if (t) {
+            std::string content =
+                cp(t->replyText.empty() ? "쪽지 잘 받았습니다. 확인하고 연락드릴게요." : t->replyText);
+            cutCp949(content, 900);
+            out.push_back(frame(0x2D, "<UserID>" + cp(t->counterpartId.empty() ? "counterpart" : t->counterpartId) +
+                                          "<UserName>" + cp(t->counterpartName) + "<Serial#>" +
+                                          std::to_string(t->serial) + "<NoteDate>" + now + "<Content>" + content));
+            m_journal.note(connection, "agent", "note-replied", {{"serial", t->serial}});
+        }
+        it = s->replies.erase(it);
+    }
+
     out.push_back(frame(0x5F, "<EndOK>"));
     return out;
 }
@@ -286,38 +308,143 @@ std::vector<std::string> Marketplace::cycle(std::uint64_t connection, std::strin
 std::vector<std::string> Marketplace::business(std::uint64_t connection, int type, std::string_view body) {
     if (type >= 0x91 && type <= 0x95)
         return tradeAction(connection, type, body);
-    if (type == 0x51) {
-        auto f = parseRequest(body, {"OTP", "UserID", "Serial#", "Content"});
-        if (!f)
-            return {errorReply("", 2030, "쪽지 요청을 읽을 수 없습니다.")};
-        std::vector<std::string> out;
-        if (!sessionFor((*f)[0], (*f)[1], out))
-            return out;
-        m_journal.note(connection, "business", "note-recorded",
-                       {{"serial", (*f)[2]}, {"content", text::fromCp949((*f)[3])}});
-        return {frame(0x99, "<BusinessCode>0<Serial#>" + (*f)[2])};
-    }
-    if (type == 0x96) {
-        auto f = parseRequest(body, {"OTP", "UserID", "Serial#", "BusinessType", "Step1", "Step2", "Title", "Content"});
-        if (!f)
-            return {errorReply("", 2030, "신고 요청을 읽을 수 없습니다.")};
-        std::vector<std::string> out;
-        if (!sessionFor((*f)[0], (*f)[1], out))
-            return out;
-        m_journal.note(connection, "business", "complaint-recorded",
-                       {{"serial", (*f)[2]},
-                        {"businessType", (*f)[3]},
-                        {"step1", (*f)[4]},
-                        {"step2", (*f)[5]},
-                        {"title", text::fromCp949((*f)[6])},
-                        {"content", text::fromCp949((*f)[7])}});
-        return {frame(0x99, "<BusinessCode>6<Serial#>" + (*f)[2])};
-    }
+    if (type == 0x51)
+        return note(connection, body);
+    if (type == 0x96)
+        return complaint(connection, body);
     if (const char* area = areaOf(type))
         return {errorReply("", 2901, std::string("시뮬레이터가 아직 지원하지 않는 요청입니다: ") + area)};
     char desc[128];
     std::snprintf(desc, sizeof desc, "알 수 없는 요청 형식입니다: 0x%02X", type & 0xFF);
     return {errorReply("", 2901, desc)};
+}
+
+namespace {
+
+// The site's own list of complaint reasons per side and step, as it files
+// them. Kept here apart from the client's copy on purpose: a client that
+// drifts from the site's titles must be caught, not agreed with.
+const std::vector<std::string>& siteReasons(bool sell, int step) {
+    static const std::vector<std::string> sell1{"문제가 발생하여 거래를 할수 없습니다.", "이미 판매한 물품입니다.",
+                                                "기타 다른 사유로 상담을 원합니다."};
+    static const std::vector<std::string> sell2{"구매자와 연락이 안됩니다.",
+                                                "이미 판매된 물품입니다.",
+                                                "가격을 잘못 올렸습니다.",
+                                                "거래시간이 맞지 않습니다. 취소를 원합니다.",
+                                                "물품을 전달하였으나, 구매자는 못 받았다고 합니다.",
+                                                "거래할 물품의 일부 혹은 전부가 사려졌습니다.",
+                                                "인증이 되지 않습니다.",
+                                                "동영상캡쳐가 되지 않습니다.",
+                                                "기타  다른 사유로 상담을 원합니다."};
+    static const std::vector<std::string> sell3{
+        "구매자가 인수확인을 하지 않습니다.", "구매자가 물품의 일부 혹흔 전체를 전달받지 못하였다고 합니다.",
+        "구매자가 물품의 일부 혹은 전제가 사라졌다고 합니다.",
+        "구매자가 해킹아이템으로 인하여 계정블럭을 당하였다고 합니다.", "기타 다른 사유로 상담을 원합니다."};
+    static const std::vector<std::string> buy1{"문제가 발생하여 거래를 할수 없습니다.", "현재 입금을 할수 없습니다.",
+                                               "기타 다른 사유로 상담을 원합니다."};
+    static const std::vector<std::string> buy2{"판매자와 연락이 안됩니다.",
+                                               "이미 구입한 물품입니다.",
+                                               "물품이 게시판에 기재된 내용과 서로 다릅니다.",
+                                               "물품의 일부를 전달받지 못하였습니다.",
+                                               "해킹한 아이템 또는 복사된 아이템을 구입하였습니다.",
+                                               "판매자가 물품이 없다고 합니다.",
+                                               "계정거래에 문제가 발생하였습니다.",
+                                               "인증이 되지 않습니다.",
+                                               "동영상캡쳐가 되지 않습니다."};
+    static const std::vector<std::string> buy3{
+        "물품의 일부 혹은 전부를 전달받지 못하였습니다.", "해킹한 아이템 또는 복사된 아이템을 구입하였습니다.",
+        "판매자로부터 물품을 전달받지 못하였습니다.", "계정거래에 문제가 발생하였습니다."};
+    static const std::vector<std::string> none;
+    switch (step) {
+    case 1:
+        return sell ? sell1 : buy1;
+    case 2:
+        return sell ? sell2 : buy2;
+    case 3:
+        return sell ? sell3 : buy3;
+    default:
+        return none;
+    }
+}
+
+} // namespace
+
+Trade* Marketplace::runningTrade(const Session& s, const std::string& serialText) {
+    for (Trade& x : m_scenario.trades)
+        if (x.member == s.user && std::to_string(x.serial) == serialText && x.step >= 1 && x.step <= 3 &&
+            landed(s, x.afterSeconds))
+            return &x;
+    return nullptr;
+}
+
+std::vector<std::string> Marketplace::note(std::uint64_t connection, std::string_view body) {
+    auto f = parseRequest(body, {"OTP", "UserID", "Serial#", "Content"});
+    if (!f)
+        return {errorReply("", 2030, "쪽지 요청을 읽을 수 없습니다.")};
+    const std::string& cpUser = (*f)[1];
+    std::vector<std::string> out;
+    Session* s = sessionFor((*f)[0], cpUser, out);
+    if (!s)
+        return out;
+    Trade* t = runningTrade(*s, (*f)[2]);
+    if (!t)
+        return {errorReply(cpUser, 5000, "거래번호 [" + text::fromCp949((*f)[2]) + "]의 진행중인 거래가 없습니다.")};
+    if ((*f)[3].empty())
+        return {errorReply(cpUser, 2901, "쪽지 내용(Content)이 비어 있습니다.")};
+    m_journal.note(connection, "business", "note-recorded",
+                   {{"serial", (*f)[2]}, {"content", text::fromCp949((*f)[3])}});
+    if (t->replySeconds >= 0)
+        s->replies.push_back({Clock::now() + std::chrono::seconds(t->replySeconds), t->serial});
+    return {frame(0x99, "<BusinessCode>0<Serial#>" + (*f)[2])};
+}
+
+std::vector<std::string> Marketplace::complaint(std::uint64_t connection, std::string_view body) {
+    auto f = parseRequest(body, {"OTP", "UserID", "Serial#", "BusinessType", "Step1", "Step2", "Title", "Content"});
+    if (!f)
+        return {errorReply("", 2030, "신고 요청을 읽을 수 없습니다.")};
+    const std::string& cpUser = (*f)[1];
+    std::vector<std::string> out;
+    Session* s = sessionFor((*f)[0], cpUser, out);
+    if (!s)
+        return out;
+    Trade* t = runningTrade(*s, (*f)[2]);
+    if (!t)
+        return {errorReply(cpUser, 5000, "거래번호 [" + text::fromCp949((*f)[2]) + "]의 진행중인 거래가 없습니다.")};
+    auto refuse = [&](const std::string& what) { return std::vector<std::string>{errorReply(cpUser, 2901, what)}; };
+    if ((*f)[3] != (t->sell ? "S" : "B"))
+        return refuse("신고의 거래 구분(BusinessType) [" + (*f)[3] + "]이 이 거래와 맞지 않습니다.");
+    const std::string step1 = std::to_string(10 + 10 * t->step);
+    if ((*f)[4] != step1)
+        return refuse("신고 단계(Step1) [" + (*f)[4] + "]가 이 거래의 단계(" + step1 + ")와 맞지 않습니다.");
+    const std::vector<std::string>& reasons = siteReasons(t->sell, t->step);
+    const std::string& step2 = (*f)[5];
+    const int position = step2.size() == 1 && step2[0] >= '1' && step2[0] <= '9' ? step2[0] - '0' : 0;
+    if (position < 1 || position > static_cast<int>(reasons.size()))
+        return refuse("신고 사유 번호(Step2) [" + step2 + "]가 사유 목록에 없습니다.");
+    const std::string title = text::fromCp949((*f)[6]);
+    const std::string& expected = reasons[static_cast<std::size_t>(position - 1)];
+    if (title != expected)
+        return refuse("신고 사유(Title) [" + title + "]가 사유 " + step2 + "번 [" + expected + "]과 다릅니다.");
+    const bool cancels = t->step == 1 && position <= 2;
+    if (cancels && !(*f)[7].empty())
+        return refuse("자동 취소 신고에는 내용(Content)이 없어야 합니다.");
+    if (!cancels && (*f)[7].empty())
+        return refuse("신고 내용(Content)이 비어 있습니다.");
+    m_journal.note(connection, "business", "complaint-recorded",
+                   {{"serial", (*f)[2]},
+                    {"businessType", (*f)[3]},
+                    {"step1", (*f)[4]},
+                    {"step2", step2},
+                    {"title", title},
+                    {"content", text::fromCp949((*f)[7])}});
+    if (cancels) {
+        // The site cancels the trade at once; it leaves the member's trees
+        // with the next cycle.
+        t->step = 4;
+        m_waitingSince.erase(t->serial);
+        m_journal.note(connection, "business", "trade-cancelled", {{"serial", t->serial}});
+    }
+    return {frame(0x99, "<BusinessCode>6<Serial#>" + (*f)[2])};
 }
 
 std::vector<std::string> Marketplace::tradeAction(std::uint64_t connection, int type, std::string_view body) {

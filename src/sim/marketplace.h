@@ -70,6 +70,11 @@ private:
         bool configSent = false;
         std::set<std::size_t> messagesSent, notesSent, concernsSent;
         std::vector<std::pair<int, std::string>> pending; // server messages queued by actions
+        struct Reply {
+            Clock::time_point due;
+            int serial = 0;
+        };
+        std::vector<Reply> replies; // counterparts' answers to the member's notes
     };
 
     std::vector<std::string> login(std::string_view body);
@@ -79,6 +84,10 @@ private:
     void advanceCounterparts(std::uint64_t connection, Session& s);
     std::vector<std::string> business(std::uint64_t connection, int type, std::string_view body);
     std::vector<std::string> tradeAction(std::uint64_t connection, int type, std::string_view body);
+    std::vector<std::string> note(std::uint64_t connection, std::string_view body);
+    std::vector<std::string> complaint(std::uint64_t connection, std::string_view body);
+    // The member's running (landed, step 1 to 3) trade with this serial.
+    Trade* runningTrade(const Session& s, const std::string& serialText);
     // Checks the OTP and member of a request. Nothing and *reply set when
     // the request must be refused.
     Session* sessionFor(const std::string& otp, const std::string& cp949User, std::vector<std::string>& reply);

@@ -180,6 +180,11 @@ Scenario build(const json& root) {
         x.authCode = text(t, w, "authCode", "");
         x.afterSeconds = int(number(t, w, "afterSeconds", 0, 0, 86400));
         x.counterpartSeconds = int(number(t, w, "counterpartSeconds", -1, 0, 86400));
+        x.replySeconds = int(number(t, w, "replySeconds", -1, 0, 86400));
+        x.counterpartId = text(t, w, "counterpartId", "");
+        x.replyText = text(t, w, "replyText", "");
+        if (x.counterpartId.size() > 20 || x.replyText.size() > 900)
+            fail(w, "counterpartId at most 20 bytes, replyText at most 900");
         // Contact data are sent as the counterpart's name and phone; a
         // record that ends with an empty phone cannot be read.
         if (x.counterpartName.empty() || x.counterpartPhone.empty())

@@ -39,6 +39,11 @@ struct Trade {
     // wait for it (the buyer pays, the seller hands over, the buyer confirms
     // receipt); -1: the counterpart never acts.
     int counterpartSeconds = -1;
+    // The counterpart answers each note of the member about this trade with
+    // a note of its own this long after it arrived; -1: it never answers.
+    int replySeconds = -1;
+    std::string counterpartId; // the answer's sender id; empty: "counterpart"
+    std::string replyText;     // empty: a short acknowledgement
 };
 
 struct ServerMessage {

@@ -46,9 +46,6 @@ caption() {
 lastLayout() {
     grep '"event":"layout"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"layout":"\([^"]*\)".*/\1/'
 }
-lastStatus() {
-    grep '"event":"status"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"text":"\([^"]*\)".*/\1/'
-}
 # Business requests of one type that reached the simulator.
 requests() { count "\"type\":\"$1\"" "$JOURNAL"; }
 
@@ -134,15 +131,20 @@ answerBox() {
 typeCode() {
     local before="$1"
     waitFor "[ \$(count '\"event\":\"dialog\"' '$TRACE') -gt $before ]" 10 || fail "no code dialog"
-XX
     sleep 0.3
     xdotool type --delay 60 "$2"
     xdotool key Return
 }
-# The status line showed the text (a message arriving meanwhile may already
-# have replaced it).
-statusShown() { grep '"event":"status"' "$TRACE" 2>/dev/null | grep -qF "\"text\":\"$1\""; }
-statusShows() { waitFor "statusShown '$1'" 15 || fail "status is \"$(lastStatus)\", never \"$1\""; }
+# The last status text an action left: the cycle an accepted action runs at
+# once may bring a message or a note whose arrival notice follows it.
+lastActionStatus() {
+    grep '"event":"status"' "$TRACE" 2>/dev/null | grep -v '"text":"\(메시지\|쪽지\)가 도착했습니다."' | tail -n1 |
+        sed 's/.*"text":"\([^"]*\)".*/\1/'
+}
+# Waits until the last status text of an action is $1.
+statusShows() {
+    waitFor "[ \"\$(lastActionStatus)\" = '$1' ]" 15 || fail "status is \"$(lastActionStatus)\", not \"$1\""
+}
 # Waits for at least $2 requests of type $1 in the journal.
 journalHas() { waitFor "[ \$(requests $1) -ge $2 ]" 10 || fail "no $2 request(s) of type $1 in the journal"; }
 
@@ -174,7 +176,7 @@ buying)
     waitFor '[ "$(caption buy 1)" = "결제확인하실물품(2)" ]' 20 || fail "buy captions: $(caption buy 1)"
     # Payment: the question, Enter for OK, the trade moves at once.
     openMenu 20001
-    [ "$menu" = "결제확인+ 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기- 녹화시작- 인계확인- 인수확인- 신고하기-" ] ||
+    [ "$menu" = "결제확인+ 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기- 녹화시작- 인계확인- 인수확인- 신고하기+" ] ||
         fail "payment menu: $menu"
     boxes="$(count '"event":"messageBox"' "$TRACE")"
     take 결제확인
@@ -213,7 +215,7 @@ selling)
     walkCode 10001 13579 S
     grep '"event":"tradeMenu"' "$TRACE" | tail -n1 | grep -q '"tree":"sell"' || fail "the menu is not the selling tree's"
     openMenu 10001
-    [ "$menu" = "결제확인- 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기- 녹화시작- 인계확인+ 인수확인- 신고하기-" ] ||
+    [ "$menu" = "결제확인- 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기+ 녹화시작- 인계확인+ 인수확인- 신고하기+" ] ||
         fail "hand-over menu: $menu"
     boxes="$(count '"event":"messageBox"' "$TRACE")"
     take 인계확인

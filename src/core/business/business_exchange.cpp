@@ -79,6 +79,8 @@ void BusinessExchange::handleReceiveFailure(const BusinessRequest& request, int 
                                                             request.operation.c_str(), request.failedIn.c_str(), rc,
                                                             request.dataLabel.c_str(), m_lastReceived.c_str()));
     }
+    if (rc > code::SocketError)
+        notify(request.reportedFailure);
     notify(request.receiveFailed);
 }
 

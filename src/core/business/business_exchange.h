@@ -45,6 +45,9 @@ struct BusinessRequest {
     // Shown after any other failed receive (the server's own error replies
     // excepted: they have been shown).
     std::optional<Notice> receiveFailed = commErrorNotice();
+    // Shown before receiveFailed when the failure was one worth reporting
+    // (above 1004), for senders that tell those apart.
+    std::optional<Notice> reportedFailure;
     // Multi-record replies: the handlers raise this flag with the last
     // record; the exchange receives until then. Null: one reply.
     bool* done = nullptr;

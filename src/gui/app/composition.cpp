@@ -9,6 +9,7 @@
 #include "base/xdg_autostart.h"
 #include "common/sound_player.h"
 #include "messages/messages_module.h"
+#include "messages/notes_module.h"
 #include "recording/recording_module.h"
 #include "text/cp949.h"
 #include "trade/trade_actions_module.h"
@@ -87,6 +88,7 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_recording = std::make_unique<RecordingModule>(*m_view, *m_host, m_options.programDir);
     m_messages = std::make_unique<MessagesModule>(*m_view, m_modeless, m_host, m_options.programDir);
     m_trade->setMessageSeam(&m_messages->seam());
+    m_notes = std::make_unique<NotesModule>(*m_view, *m_trade, *m_messages, m_modeless, m_host, m_options.programDir);
 
     m_frame->setExitGate(this);
     connectCommands();

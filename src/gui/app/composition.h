@@ -24,6 +24,7 @@ class XdgAutoStart;
 namespace brimlo::gui {
 
 class MessagesModule;
+class NotesModule;
 class QueuedPost;
 class RecordingModule;
 class SettingsView;
@@ -88,6 +89,7 @@ public:
     TradeActionsModule& tradeActions() { return *m_tradeActions; }
     RecordingModule& recording() { return *m_recording; }
     MessagesModule& messages() { return *m_messages; }
+    NotesModule& notes() { return *m_notes; }
     ModelessWindows& modeless() { return m_modeless; }
 
 private:
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<TradeActionsModule> m_tradeActions;
     std::unique_ptr<RecordingModule> m_recording;
     std::unique_ptr<MessagesModule> m_messages;
+    std::unique_ptr<NotesModule> m_notes;
     base::HookSeam* m_hook = nullptr;
     bool m_placementRestored = false;
     bool m_placementSaved = false;

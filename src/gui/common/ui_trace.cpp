@@ -110,6 +110,15 @@ QJsonObject rectFields(const QRect& r) {
 }
 } // namespace
 
+void button(const QString& window, const QString& text, const QRect& rect) {
+    if (!enabled())
+        return;
+    QJsonObject f = rectFields(rect);
+    f.insert(QStringLiteral("window"), window);
+    f.insert(QStringLiteral("text"), text);
+    write("button", f);
+}
+
 void popupShown(int bitmapId, const QString& text, const QRect& rect) {
     if (!enabled())
         return;

@@ -44,6 +44,9 @@ void messageRow(int number, const QString& category, const QString& text);
 void messageWindow(const char* kind, const QString& title, const QString& text);
 // A dialog of ours opened: its title and the first line it shows.
 void dialog(const QString& title, const QString& text);
+// A button of one of our windows is on the screen at `rect` (screen
+// coordinates), for tests that click it.
+void button(const QString& window, const QString& text, const QRect& rect);
 // The trade menu opened over a trade of this tree ("sell" or "buy"), with
 // its items in order, each "+" enabled or "-" grayed, "(" ")" around a
 // submenu's items.

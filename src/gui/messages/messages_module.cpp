@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 
 namespace brimlo::gui {
@@ -100,6 +101,22 @@ void MessagesModule::showPopup(const std::string& utf8Text, int bitmapId, int st
     popup->showAt(slot);
 }
 
+void MessagesModule::setReplyHandler(std::function<void(const QString&)> handler) {
+    m_reply = std::move(handler);
+    if (m_newestNote)
+        m_newestNote->replyButton()->setEnabled(static_cast<bool>(m_reply));
+}
+
+void MessagesModule::offerReply(ReceivedNoteDialog* dialog) {
+    dialog->replyButton()->setEnabled(static_cast<bool>(m_reply));
+    // Asked through the module, not kept in the window: the handler may be
+    // gone (or come) while the window is open.
+    QObject::connect(dialog, &ReceivedNoteDialog::replyRequested, dialog, [this](const QString& serial) {
+        if (m_reply)
+            m_reply(serial);
+    });
+}
+
 void MessagesModule::openList() {
     // A list closed just now is still there until its deletion runs; it is
     // no longer the open one.
@@ -141,6 +158,7 @@ void MessagesModule::openStoredMessage(int row) {
         auto* dialog = new ReceivedNoteDialog(noteView(m.UserName, m.time, m.Serial, m.Content), parentWindow());
         m_modeless.add(ModelessKind::ReceivedNote, dialog);
         m_newestNote = dialog;
+        offerReply(dialog);
         trace::messageWindow("note", dialog->senderLabel()->text(), dialog->contentBox()->toPlainText());
         dialog->show();
         return;
@@ -157,6 +175,7 @@ void MessagesModule::showReceivedNote(const messages::ReceivedNote& note) {
     auto* dialog = new ReceivedNoteDialog(
         noteView(note.UserName.view(), note.NoteDate.view(), note.Serial.view(), note.Content.view()), parentWindow());
     m_modeless.add(ModelessKind::ReceivedNote, dialog);
+    offerReply(dialog);
     // Only the newest is remembered; older ones stay open on their own and
     // each goes when the member closes it.
     m_newestNote = dialog;

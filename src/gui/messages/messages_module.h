@@ -51,6 +51,10 @@ public:
     // The newest received-note window, if it is still open.
     ReceivedNoteDialog* newestNote() const;
 
+    // What a received note's "답변하기" does, with the note's serial; empty
+    // leaves the button disabled. The newest open window follows.
+    void setReplyHandler(std::function<void(const QString&)> handler);
+
     // Tests place notices on a work area of their own; empty: the screen's.
     void setWorkArea(std::function<QRect()> area) { m_workArea = std::move(area); }
 
@@ -64,6 +68,7 @@ private:
     void showReceivedNote(const messages::ReceivedNote& note) override;
 
     QRect workArea() const;
+    void offerReply(ReceivedNoteDialog* dialog);
     QWidget* parentWindow() const;
 
     app::MainView& m_view;
@@ -74,6 +79,7 @@ private:
     std::unique_ptr<messages::MessageCenter> m_center;
     QPointer<MessageListWindow> m_list;
     QPointer<ReceivedNoteDialog> m_newestNote;
+    std::function<void(const QString&)> m_reply;
     QList<QPointer<MessagePopup>> m_popups;
     // Where the last notice went, while any is still visible.
     QRect m_lastPlaced;

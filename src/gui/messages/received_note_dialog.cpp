@@ -1,8 +1,12 @@
 #include "messages/received_note_dialog.h"
 
+#include "common/ui_trace.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
 
 namespace brimlo::gui {
 
@@ -45,14 +49,22 @@ ReceivedNoteDialog::ReceivedNoteDialog(const ReceivedNoteView& note, QWidget* pa
     m_reply = new QPushButton(QStringLiteral("답변하기"), this);
     m_reply->setObjectName(QStringLiteral("noteReply"));
     m_reply->setGeometry(m_units.rect(119, 154, 50, 14));
-    // Shown so the member knows a reply is possible here; it works once
-    // notes can be sent.
+    // Enabled by whoever can send the reply; a window on its own cannot.
     m_reply->setEnabled(false);
     connect(m_reply, &QPushButton::clicked, this, [this] { emit replyRequested(m_serialText); });
     m_ok = new QPushButton(QStringLiteral("확인"), this);
     m_ok->setGeometry(m_units.rect(175, 154, 50, 14));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void ReceivedNoteDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once placed on the screen: where its buttons are, for tests that click.
+    QTimer::singleShot(0, this, [this] {
+        trace::button(windowTitle(), m_reply->text(), QRect(m_reply->mapToGlobal(QPoint(0, 0)), m_reply->size()));
+        trace::button(windowTitle(), m_ok->text(), QRect(m_ok->mapToGlobal(QPoint(0, 0)), m_ok->size()));
+    });
 }
 
 } // namespace brimlo::gui

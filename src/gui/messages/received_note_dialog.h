@@ -19,8 +19,8 @@ struct ReceivedNoteView {
 };
 
 // "받은쪽지": a note from a trade's counterpart. Every note gets its own
-// window, which goes when it is closed. Replying arrives with note sending;
-// until then its button is shown but disabled.
+// window, which goes when it is closed. Its reply button stays disabled until
+// the program enables it for note sending.
 class ReceivedNoteDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReceivedNoteDialog)
@@ -38,6 +38,9 @@ public:
 signals:
     // "답변하기" with the note's trade serial.
     void replyRequested(const QString& serial);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     DialogUnits m_units;

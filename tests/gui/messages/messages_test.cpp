@@ -357,7 +357,8 @@ TEST(MessageWindows, RowsOpenTheirMessageOrNoteAndShowTextPlainly) {
     EXPECT_EQ(note->contentBox()->toPlainText(), QStringLiteral("<img src=http://example.invalid/a.png> 보세요"));
     EXPECT_TRUE(note->contentBox()->isReadOnly());
     EXPECT_TRUE(note->replyButton()->isVisible());
-    EXPECT_FALSE(note->replyButton()->isEnabled());
+    // The program sends notes: a received one can be answered.
+    EXPECT_TRUE(note->replyButton()->isEnabled());
     EXPECT_EQ(note->replyButton()->text(), QStringLiteral("답변하기"));
 }
 

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Notes and complaints end to end: the real brimlo against the real
+# brimlo-sim on a private Xvfb display, with the demo scenario's note due one
+# second after login and the trades that would land later kept away. What the
+# member sees is read from the program's UI trace (windows, their buttons'
+# places on the screen, the trees' captions); what was sent from the
+# simulator's journal.
+#   notes_e2e.sh reply|complaint SIM BRIMLO SCENARIO
+set -uo pipefail
+CASE="$1" SIM="$2" BRIMLO="$3" SCENARIO="$4"
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/brimlo-e2e-notes.XXXXXX")"
+export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p "$XDG_CONFIG_HOME/Brimlo" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QPA_PLATFORM=xcb
+TRACE="$WORK/trace.jsonl" JOURNAL="$WORK/journal.jsonl"
+
+PIDS=()
+cleanup() {
+    local i
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null; wait "${PIDS[i]}" 2>/dev/null; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    echo "--- journal"; cat "$JOURNAL" 2>/dev/null
+    echo "--- trace"; cat "$TRACE" 2>/dev/null
+    echo "--- brimlo"; tail -20 "$WORK/brimlo.log" 2>/dev/null
+    exit 1
+}
+count() { grep -c -- "$1" "$2" 2>/dev/null || true; }
+# Polls `$1` (a command) every 0.1 s for up to $2 seconds.
+waitFor() {
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do eval "$1" && return 0; sleep 0.1; done
+    return 1
+}
+lastLayout() {
+    grep '"event":"layout"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"layout":"\([^"]*\)".*/\1/'
+}
+caption() {
+    grep '"event":"category"' "$TRACE" 2>/dev/null | grep "\"node\":$2," | grep "\"tree\":\"$1\"" | tail -n1 |
+        sed 's/.*"caption":"\([^"]*\)".*/\1/'
+}
+lastStatus() {
+    grep '"event":"status"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"text":"\([^"]*\)".*/\1/'
+}
+# A number field of a trace line.
+field() { sed 's/.*"'"$1"'":\(-\{0,1\}[0-9]*\).*/\1/' <<<"$2"; }
+# Clicks the middle of the newest button "$2" of window "$1" once the trace
+# has placed more than $3 of them.
+clickButton() {
+    local line
+    waitFor "[ \$(buttons '$1' '$2') -gt $3 ]" 15 || fail "no \"$2\" button of \"$1\""
+    line="$(grep '"event":"button"' "$TRACE" | grep "\"text\":\"$2\"" | grep "\"window\":\"$1\"" | tail -n1)"
+    xdotool mousemove --sync $(($(field x "$line") + $(field w "$line") / 2)) \
+        $(($(field y "$line") + $(field h "$line") / 2)) click 1
+}
+buttons() {
+    grep '"event":"button"' "$TRACE" 2>/dev/null | grep "\"text\":\"$2\"" | grep -c "\"window\":\"$1\"" || true
+}
+
+# The trades that land later stay away, so the trees hold only what is there
+# from the start. The note is due one second after login for a reply, and
+# never while a complaint is written (its window would cover the other).
+noteDue=1
+[ "$CASE" = complaint ] && noteDue=86400
+sed -E -e '/"fromId":/ s/"afterSeconds": *[0-9]+/"afterSeconds": '"$noteDue"'/' \
+    -e 's/"afterSeconds": *25/"afterSeconds": 86400/' "$SCENARIO" >"$WORK/scenario.json"
+
+"$SIM" --scenario "$WORK/scenario.json" --data-dir "$WORK/sim" --journal "$JOURNAL" --agent-port 0 \
+    --evidence-port 0 --tsa-port 0 --http-port 0 --cycle-time 2000 >"$WORK/sim.log" 2>&1 &
+PIDS+=($!)
+waitFor "grep -q ready '$WORK/sim.log' 2>/dev/null" 20 || fail "brimlo-sim did not start: $(cat "$WORK/sim.log")"
+ready="$(grep ready "$WORK/sim.log")"
+agentPort="$(sed 's/.* agent=\([0-9]*\).*/\1/' <<<"$ready")"
+evidencePort="$(sed 's/.* evidence=\([0-9]*\).*/\1/' <<<"$ready")"
+tsaPort="$(sed 's/.* tsa=\([0-9]*\).*/\1/' <<<"$ready")"
+cat >"$XDG_CONFIG_HOME/Brimlo/Brimlo.conf" <<CONF
+[Settings]
+Agent%20Count=1
+Agent0%20IP=127.0.0.1
+Agent%20Port=$agentPort
+Evidence%20Count=1
+Evidence0%20IP=127.0.0.1
+Evidence%20Port=$evidencePort
+TSA%20IP=127.0.0.1
+TSA%20Port=$tsaPort
+Connect%20Count=3
+Server%20Message%20Noti=9
+CONF
+
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+waitFor "[ -s '$WORK/display' ]" 30 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+
+BRIMLO_TRACE_FILE="$TRACE" BRIMLO_SPLASH_MS=0 "$BRIMLO" >"$WORK/brimlo.log" 2>&1 &
+PIDS+=($!)
+waitFor 'window="$(xdotool search --onlyvisible --classname brimlo 2>/dev/null | head -n1)"; [ -n "$window" ]' 30 ||
+    fail "no Brimlo window"
+waitFor '[ "$(lastLayout)" = login ]' 30 || fail "the login layout did not show"
+
+focusWindow() {
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null ||
+        xdotool windowfocus "$window"
+}
+focusWindow
+xdotool type --delay 40 demo
+xdotool key Return
+xdotool type --delay 40 demo1234
+xdotool key Return
+waitFor '[ "$(lastLayout)" = loggedIn ]' 30 || fail "the logged-in layout did not show"
+
+case "$CASE" in
+reply)
+    # The note arrives with its own window; the list's row opens it again.
+    waitFor "grep '\"event\":\"messageWindow\"' '$TRACE' | grep -q '\"kind\":\"note\"'" 20 || fail "no note arrived"
+    replies="$(buttons 받은쪽지 답변하기)"
+    focusWindow
+    xdotool key alt+m
+    sleep 0.3
+    xdotool key Return
+    waitFor "grep -q '\"event\":\"messageList\"' '$TRACE'" 10 || fail "the menu did not open the list"
+    noteRow() { grep '"event":"messageRow"' "$TRACE" | grep '"category":"받은쪽지"' | tail -n1; }
+    waitFor '[ -n "$(noteRow)" ]' 10 || fail "the list shows no note row"
+    list="$(grep '"event":"messageList"' "$TRACE" | tail -n1)"
+    number="$(field number "$(noteRow)")"
+    rowY=$(($(field y "$list") + (number - 1) * $(field rowHeight "$list") + $(field rowHeight "$list") / 2))
+    rowX=$(($(field x "$list") + 250))
+    xdotool mousemove --sync "$rowX" "$rowY" click --repeat 2 --delay 120 1
+    # "답변하기" of the note the row opened: the note-writing window.
+    writers="$(buttons 쪽지보내기 보내기)"
+    clickButton 받은쪽지 답변하기 "$replies"
+    waitFor "[ \$(buttons 쪽지보내기 보내기) -gt $writers ]" 10 || fail "replying opened no note-writing window"
+    grep '"event":"dialog"' "$TRACE" | grep '"title":"쪽지보내기"' | tail -n1 | grep -q '"text":"10003"' ||
+        fail "the note-writing window is not for trade 10003"
+    sleep 0.3
+    xdotool type --delay 60 "see you at 9"
+    clickButton 쪽지보내기 보내기 "$writers"
+    waitFor "grep -q '\"type\":\"0x51\"' '$JOURNAL'" 10 || fail "no 0x51 in the journal"
+    grep '"type":"0x51"' "$JOURNAL" | tail -n1 | grep -q '<UserID>demo<Serial#>10003<Content>see you at 9' ||
+        fail "0x51 body: $(grep '"type":"0x51"' "$JOURNAL" | tail -n1)"
+    waitFor '[ "$(lastStatus)" = "쪽지 보내기가 성공했습니다." ]' 10 || fail "status is \"$(lastStatus)\""
+    # The buyer answers about five seconds later.
+    waitFor "grep '\"event\":\"messageWindow\"' '$TRACE' | grep '\"kind\":\"note\"' | grep -q '9시에 로랜시아 광장에서 뵙겠습니다'" 30 ||
+        fail "the buyer's answer did not arrive"
+    grep -q '"note-replied"' "$JOURNAL" || fail "the journal has no answer"
+    ;;
+complaint)
+    waitFor '[ "$(caption buy 1)" = "결제확인하실물품(2)" ]' 20 || fail "buy captions: $(caption buy 1)"
+    # The menu over 20001 (typed into the buying tree, which has the
+    # keyboard), then "신고하기": the last enabled item.
+    menus="$(count '"event":"tradeMenu"' "$TRACE")"
+    focusWindow
+    xdotool type --delay 60 "[20001"
+    sleep 0.3
+    xdotool key Menu
+    waitFor "[ \$(count '\"event\":\"tradeMenu\"' '$TRACE') -gt $menus ]" 10 || fail "no trade menu over 20001"
+    menu="$(grep '"event":"tradeMenu"' "$TRACE" | tail -n1 | sed 's/.*"items":"\([^"]*\)".*/\1/')"
+    [ "$menu" = "결제확인+ 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기- 녹화시작- 인계확인- 인수확인- 신고하기+" ] ||
+        fail "menu: $menu"
+    xdotool key --delay 80 Down Down Return
+    # Reason 1 cancels the trade: sent with the warning in the box, no text.
+    clickButton 신고하기 신고하기 0
+    waitFor "grep -q '\"type\":\"0x96\"' '$JOURNAL'" 10 || fail "no 0x96 in the journal"
+    grep '"type":"0x96"' "$JOURNAL" | tail -n1 |
+        grep -q '<UserID>demo<Serial#>20001<BusinessType>B<Step1>20<Step2>1<Title>문제가 발생하여 거래를 할수 없습니다.<Content>' ||
+        fail "0x96 body: $(grep '"type":"0x96"' "$JOURNAL" | tail -n1)"
+    grep -q '"trade-cancelled"' "$JOURNAL" || fail "the site did not cancel the trade"
+    waitFor '[ "$(lastStatus)" = "신고하기 요청이 정상적으로 처리되었습니다." ]' 10 || fail "status is \"$(lastStatus)\""
+    # The next cycle takes the trade out of the tree.
+    waitFor '[ "$(caption buy 1)" = "결제확인하실물품(1)" ]' 20 || fail "the trade stayed: $(caption buy 1)"
+    ;;
+*) fail "unknown case $CASE" ;;
+esac
+[ "$(count '"event":"error-report"' "$JOURNAL")" = 0 ] || fail "the program reported errors"
+echo "PASS: $CASE"
