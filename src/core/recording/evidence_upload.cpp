@@ -63,8 +63,8 @@ std::string stillName(const std::string& serial, int n) {
     return serial + b + "s.avi";
 }
 
-// The files a sealing lists: complete videos 0 .. count - 2 (the last one
-// is cut off by the stop), then every still.
+} // namespace
+
 std::vector<std::pair<int, fs::path>> sealList(const fs::path& folder, const std::string& serial, int videoCount,
                                                int stillCount) {
     std::vector<std::pair<int, fs::path>> list;
@@ -74,6 +74,8 @@ std::vector<std::pair<int, fs::path>> sealList(const fs::path& folder, const std
         list.emplace_back(EVI_KIND_STILL, folder / stillName(serial, i));
     return list;
 }
+
+namespace {
 
 // The node list in the one Quillsafe heap, as the library frees it.
 EvidenceFileNode* buildNodes(const std::vector<std::pair<int, fs::path>>& list, bool& ok) {

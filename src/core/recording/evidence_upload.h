@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brimlo::recording {
@@ -35,6 +36,11 @@ public:
     // Lets the next progress report set the range again.
     static void setRangePending();
 };
+
+// The files a sealing lists, with their kinds: complete videos 0 .. count - 2
+// (the last one is cut off by the stop), then every still.
+std::vector<std::pair<int, std::filesystem::path>> sealList(const std::filesystem::path& folder,
+                                                            const std::string& serial, int videoCount, int stillCount);
 
 // Deletes the files of one recording: videos and stills 0 .. count (both
 // bounds included, as a count can be one short of what was written) and
