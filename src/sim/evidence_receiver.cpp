@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace brimlo::sim {
 
@@ -107,9 +108,15 @@ ReceivedEvidence receiveEvidence(int fd, const EvidenceTicket& ticket, const std
     for (EvidenceFileNode* n = files; n; n = n->next)
         out.files.push_back(std::filesystem::path(n->path).filename().string());
     TRQ_EVI_FreeData(files);
+    out.dir = context.made;
+    // The authority's reply beside the recording, for checks with outside
+    // tools (openssl ts -reply -in token.tsr -text).
+    if (out.code == EVI_OK && token && token->data && !out.dir.empty()) {
+        std::ofstream tsr(out.dir / "token.tsr", std::ios::binary);
+        tsr.write(reinterpret_cast<const char*>(token->data), token->length);
+    }
     if (token)
         QSF_BIN_Free(token);
-    out.dir = context.made;
     out.sellerId = field(record.sellerId);
     out.buyerId = field(record.buyerId);
     out.userId = field(record.userId);

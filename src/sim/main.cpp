@@ -23,6 +23,7 @@ void usage(std::FILE* to) {
                  "                         ports: 0 picks a free one, 'off' leaves the service out\n"
                  "  --data-dir DIR         where received files and the authority's keys go (default sim-data)\n"
                  "  --journal FILE         one JSON line per received frame and error report\n"
+                 "  --drop-uploads N       cut off the next N evidence uploads after acknowledging them\n"
                  "  --required-version V   client version accepted at login (default: the scenario's, 0201)\n"
                  "  --cycle-time MS        cycle time announced to clients, 1000..3600000 (default: the scenario's)\n");
 }
@@ -77,7 +78,12 @@ int main(int argc, char** argv) {
             options.dataDir = value;
         else if (arg == "--journal")
             options.journalPath = value;
-        else if (arg == "--required-version")
+        else if (arg == "--drop-uploads") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            ok = end && *end == '\0' && !value.empty() && n >= 0 && n <= 1000000;
+            options.dropUploads = static_cast<int>(n);
+        } else if (arg == "--required-version")
             options.requiredVersion = value;
         else if (arg == "--cycle-time") {
             // Lets tests and demos see late trades land without waiting a whole scenario cycle.

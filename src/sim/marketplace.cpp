@@ -570,10 +570,11 @@ std::vector<std::string> Marketplace::answerEvidence(std::uint64_t connection, i
         if ((*f)[3] != (t->sell ? "S" : "B"))
             return {errorReply(cpUser, 2901, "녹화 구분(EvidenceType)이 이 거래와 맞지 않습니다.")};
         const auto& r = m_scenario.recording;
+        const std::string isOldData = m_hasEvidence && m_hasEvidence(cpUser, t->serial) ? "0" : r.isOldData;
         return {frame(0x62, "<Width>" + std::to_string(r.width) + "<Height>" + std::to_string(r.height) + "<F/S>" +
                                 std::to_string(r.framesPerSecond) + "<StillShot>" + std::to_string(r.stillShot) +
                                 "<StillFullSize>" + r.stillFullSize + "<StillCoordinates>" + r.stillCoordinates +
-                                "<IsOldData>" + r.isOldData)};
+                                "<IsOldData>" + isOldData)};
     }
     if (type == 0x63) {
         if (!ticket)

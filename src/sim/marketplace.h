@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,11 @@ public:
     Marketplace(Scenario scenario, Journal& journal);
 
     void setEndpoints(Endpoints endpoints);
+    // Tells whether an upload of this member (CP949 ID) and trade was
+    // accepted before; such a trade's recording start says so.
+    void setEvidenceLookup(std::function<bool(const std::string& cp949User, int serial)> lookup) {
+        m_hasEvidence = std::move(lookup);
+    }
 
     // Agent and Business share one port; login and cycle are the Agent's.
     static bool isAgentType(int type) { return type == 0x11 || type == 0x21; }
@@ -104,6 +110,7 @@ private:
     std::map<std::string, Session> m_sessions;       // by OTP
     std::map<std::string, std::string> m_current;    // member -> OTP of the newest login
     std::map<std::string, std::string> m_superseded; // OTP -> member, logged in again elsewhere
+    std::function<bool(const std::string&, int)> m_hasEvidence;
     std::map<int, std::string> m_authCodes;          // serial -> code sent
     std::map<int, Clock::time_point> m_waitingSince; // serial -> since when it waits for the counterpart
     std::mt19937 m_random;

@@ -21,6 +21,7 @@ std::unique_ptr<Simulator> Simulator::start(Scenario scenario, const SimOptions&
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     s->m_dataDir = options.dataDir;
+    s->m_dropUploads = options.dropUploads;
     if (ec) {
         if (error)
             *error = "cannot create data folder " + options.dataDir + ": " + ec.message();
@@ -29,6 +30,17 @@ std::unique_ptr<Simulator> Simulator::start(Scenario scenario, const SimOptions&
     if (!options.journalPath.empty() && !s->m_journal.open(options.journalPath, error))
         return nullptr;
     s->m_market = std::make_unique<Marketplace>(std::move(scenario), s->m_journal);
+    s->m_market->setEvidenceLookup([dataDir = options.dataDir](const std::string& cp949User, int serial) {
+        // Failed uploads leave no folder, so any recording folder here is
+        // an accepted one.
+        std::error_code ec;
+        const std::filesystem::path trade =
+            std::filesystem::path(dataDir) / "evidence" / folderNameFor(cp949User) / std::to_string(serial);
+        for (std::filesystem::directory_iterator it(trade, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_directory(ec))
+                return true;
+        return false;
+    });
 
     if (options.agentPort >= 0) {
         s->m_agent = FrameServer::start(
@@ -153,6 +165,11 @@ void Simulator::serveEvidence(int fd, std::uint64_t connection) {
             return;
         if (!ticket)
             continue;
+        if (m_dropUploads > 0 && m_dropUploads.fetch_sub(1) > 0) {
+            m_journal.note(connection, "evidence", "evidence-dropped",
+                           {{"member", ticket->user}, {"serial", ticket->serial}});
+            return;
+        }
         // The acknowledged request is followed by the evidence file as a
         // raw stream, which the evidence library reads off the socket.
         ReceivedEvidence got = receiveEvidence(fd, *ticket, m_dataDir, m_verifyOption);

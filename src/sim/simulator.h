@@ -5,6 +5,7 @@
 #include "marketplace.h"
 #include "web_site.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ struct SimOptions {
     std::string dataDir = "sim-data";
     std::string journalPath;     // empty: no journal
     std::string requiredVersion; // empty: the scenario's
+    // Uploads cut off right after their request is acknowledged, to run a
+    // client's recovery of an undelivered recording end to end.
+    int dropUploads = 0;
 };
 
 // The simulated Velmora servers in one object: Agent and Business on one
@@ -51,6 +55,7 @@ private:
     std::string m_dataDir;
     int m_verifyOption = 0; // 1 once the embedded authority's CA is trusted
     bool m_trustSet = false;
+    std::atomic<int> m_dropUploads{0};
 };
 
 } // namespace brimlo::sim

@@ -23,7 +23,7 @@ using brimlo::test::TempDir;
 
 const char* kScenario = R"({
   "recording": {"width": 800, "height": 600, "framesPerSecond": 4, "stillShot": 15, "stillFullSize": "1",
-                "stillCoordinates": "10,20,300,400,", "isOldData": "0"},
+                "stillCoordinates": "10,20,300,400,", "isOldData": "1"},
   "members": [
     {"id": "kim", "password": "pw1234", "name": "김철수"},
     {"id": "lee", "password": "secret", "name": "이영희"}
@@ -58,7 +58,9 @@ std::string patterned(std::size_t n, int seed) {
 
 class SimEvidence : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start(0); }
+    void start(int dropUploads) {
+        sim.reset();
         std::string error;
         auto scenario = parseScenario(kScenario, &error);
         ASSERT_TRUE(scenario) << error;
@@ -69,6 +71,7 @@ protected:
         o.httpPort = -1;
         o.dataDir = (dir / "data").string();
         o.journalPath = (dir / "journal.jsonl").string();
+        o.dropUploads = dropUploads;
         sim = Simulator::start(std::move(*scenario), o, &error);
         ASSERT_TRUE(sim) << error;
     }
@@ -125,8 +128,39 @@ TEST_F(SimEvidence, RecordingStartIsAnsweredWithTheScenarioParameters) {
     Reply r = c.next();
     EXPECT_EQ(r.type, 0x62);
     EXPECT_EQ(r.body, "<Width>800<Height>600<F/S>4<StillShot>15<StillFullSize>1<StillCoordinates>10,20,300,400,"
-                      "<IsOldData>0");
+                      "<IsOldData>1");
     EXPECT_NE(journal().find("\"type\":\"0x61\""), std::string::npos) << journal();
+}
+
+TEST_F(SimEvidence, AnAcceptedUploadMakesTheNextStartSayOldDataAndKeepsTheToken) {
+    start(1);
+    std::string otp = loginOtp("kim", "pw1234");
+    auto startRecording = [&] {
+        RawClient c(sim->evidencePort());
+        c.send(rawFrame(0x61, "<OTP>" + otp + "<UserID>kim<Serial#>202<EvidenceType>B"));
+        return tagValue(c.next().body, "IsOldData");
+    };
+    auto upload = [&] {
+        std::string path = seal(202, "kim", false, sim->tsaPort());
+        RawClient c(sim->evidencePort());
+        c.send(fileRequest(otp, "kim", "202"));
+        EXPECT_EQ(c.next().body, "<EvidenceOK>");
+        TRQ_EVI_Upload_Evi(c.fd(), path.c_str(), nullptr);
+        return c.next();
+    };
+    EXPECT_EQ(startRecording(), "1");
+    // The first upload is cut off after its acknowledgement: nothing lands.
+    Reply dropped = upload();
+    EXPECT_NE(dropped.type, 0x64);
+    EXPECT_FALSE(fs::exists(evidenceRoot() / "kim" / "202"));
+    EXPECT_EQ(startRecording(), "1");
+    EXPECT_NE(journal().find("\"event\":\"evidence-dropped\""), std::string::npos);
+
+    EXPECT_EQ(upload().body, "<EvidenceOK>");
+    EXPECT_EQ(startRecording(), "0");
+    const std::string token = readAll(evidenceRoot() / "kim" / "202" / "1" / "token.tsr");
+    ASSERT_GT(token.size(), 100u);
+    EXPECT_EQ(static_cast<unsigned char>(token[0]), 0x30) << "a DER TimeStampResp";
 }
 
 TEST_F(SimEvidence, RecordingStartIsRefusedForTradesTheMemberCannotRecord) {

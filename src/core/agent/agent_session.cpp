@@ -156,6 +156,9 @@ void AgentSession::OnBtnlogin() {
 
     // 15.
     m_d.pages.showSitePage(PageArea::Banner, "/sol_messenger/banner.html");
+
+    // 16. Last, so the member sees the logged-in window before any upload.
+    m_d.seams.recording->afterLogin();
 }
 
 int AgentSession::SendLoginProc() {

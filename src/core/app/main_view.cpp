@@ -91,6 +91,22 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
     m_session = std::make_unique<agent::AgentSession>(deps);
     m_session->registerHandlers();
 
+    m_timeouts = options.timeouts;
+    m_evidence = std::make_unique<recording::EvidenceExchange>(*m_connections, *m_io, *m_errors, *m_status);
+    m_evidence->setEvidenceFolder(options.evidenceFolder);
+    m_sender = std::make_unique<recording::EvidenceSender>(m_gate, ports.post, *m_io, *m_errors, *m_status, m_progress,
+                                                           options.sealOnWorker);
+    if (!options.evidenceFolder.empty()) {
+        m_recordingState = std::make_unique<recording::RecordingState>(
+            *m_sender, *m_status, options.evidenceFolder,
+            [this]() {
+                const agent::Member& m = m_session->member();
+                return recording::RecordingState::Member{m.UserID.str(), m.OTP.str()};
+            },
+            [this]() { return sealRequestBase(); });
+        m_seams.recording = m_recordingState.get();
+    }
+
     // A business result that moves a trade runs the cycle at once so the
     // trees follow without waiting for the timer; the timer then starts
     // over with the current period.
@@ -169,7 +185,22 @@ void MainView::setTradeSeam(base::TradeSeam* seam) {
     m_seams.trade = seam ? seam : &m_defaultTrade;
 }
 void MainView::setRecordingSeam(base::RecordingSeam* seam) {
-    m_seams.recording = seam ? seam : &m_defaultRecording;
+    if (seam)
+        m_seams.recording = seam;
+    else if (m_recordingState)
+        m_seams.recording = m_recordingState.get();
+    else
+        m_seams.recording = &m_defaultRecording;
+}
+
+recording::SealRequest MainView::sealRequestBase() const {
+    recording::SealRequest r;
+    r.config = m_config;
+    r.timeouts = m_timeouts;
+    r.evidenceIndex = m_connections->evidenceIndex;
+    r.workFolder = m_recordingState ? m_recordingState->evidenceFolder() : std::filesystem::path{};
+    r.keptFolder = recording::keptFolderFor(r.workFolder, m_session->member().UserID.str());
+    return r;
 }
 void MainView::setHookSeam(base::HookSeam* seam) {
     m_seams.hook = seam ? seam : &m_defaultHook;

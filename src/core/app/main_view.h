@@ -14,9 +14,12 @@
 #include "net/error_reporter.h"
 #include "net/error_sink.h"
 #include "net/message_io.h"
+#include "recording/evidence_exchange.h"
+#include "recording/evidence_sender.h"
 #include "ui/auto_update.h"
 #include "ui/status_line.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +53,12 @@ struct MainViewOptions {
     net::ErrorSink* errorSink = nullptr;
     // Sleeps for the update hand-over; empty means really sleeping.
     std::function<void(int ms)> wait;
+    // The evidence folder (made by base::ensureEvidenceFolder). Empty leaves
+    // recording out: views built for other parts' tests never touch a
+    // folder on disk.
+    std::filesystem::path evidenceFolder;
+    // Sealing and upload on a worker thread; off runs them inside the call.
+    bool sealOnWorker = true;
 };
 
 // The shortest period a timer of the view runs at. A stored or server-sent
@@ -129,6 +138,16 @@ public:
     const agent::Member& member() const { return m_session->member(); }
     const std::string& programDir() const { return m_programDir; }
 
+    // Recording: the start exchange, the sealing and upload jobs, and the
+    // state kept across logins (null without an evidence folder).
+    recording::EvidenceExchange& evidence() { return *m_evidence; }
+    recording::EvidenceSender& evidenceSender() { return *m_sender; }
+    recording::RecordingState* recordingState() { return m_recordingState.get(); }
+    // A sealing request with the view's addresses, time-outs and remembered
+    // Evidence entry; the caller adds the member, the trade and the files.
+    recording::SealRequest sealRequestBase() const;
+    void setProgressPort(recording::ProgressPort* port) { m_progress.target = port; }
+
 private:
     // Ticks and commands that fell due during an exchange, in arrival order;
     // a second tick of the same timer or the same command again merges.
@@ -166,6 +185,22 @@ private:
     std::unique_ptr<business::BusinessExchange> m_business;
     std::unique_ptr<ui::AutoUpdate> m_autoUpdate;
     std::unique_ptr<agent::AgentSession> m_session;
+    // Forwards to the installed progress bar, if any.
+    struct ForwardProgress : recording::ProgressPort {
+        recording::ProgressPort* target = nullptr;
+        void setRange(int low, int high) override {
+            if (target)
+                target->setRange(low, high);
+        }
+        void setPosition(int position) override {
+            if (target)
+                target->setPosition(position);
+        }
+    } m_progress;
+    net::Timeouts m_timeouts;
+    std::unique_ptr<recording::EvidenceExchange> m_evidence;
+    std::unique_ptr<recording::EvidenceSender> m_sender;
+    std::unique_ptr<recording::RecordingState> m_recordingState;
 };
 
 } // namespace brimlo::app

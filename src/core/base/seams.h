@@ -35,6 +35,9 @@ public:
     virtual void cancelRecording() {}
     // Resets the per-login recording state and the record buttons.
     virtual void resetRecordingState() {}
+    // Runs at the end of a successful login: recordings an earlier run could
+    // not deliver are sent now.
+    virtual void afterLogin() {}
 };
 
 // Global hotkeys.

@@ -43,6 +43,10 @@ public:
     // How long a read on `socket` may wait: the receive time-out, and the
     // deadline of the exchange the socket was opened for.
     ReceiveLimit receiveLimit(int socket) const;
+    // Starts the exchange deadline of `socket` again: a long upload is
+    // progress on our side, and the reply that follows it gets the same
+    // time as any other.
+    void restartDeadline(int socket) { opened(socket); }
 
     Timeouts& timeouts() { return m_timeouts; }
     const base::Config& config() const { return m_config; }

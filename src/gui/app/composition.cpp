@@ -6,6 +6,7 @@
 #include "app/timer_table.h"
 #include "app/tray_controller.h"
 #include "app/window_placement.h"
+#include "base/evidence_folder.h"
 #include "base/xdg_autostart.h"
 #include "common/sound_player.h"
 #include "messages/messages_module.h"
@@ -80,6 +81,9 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     viewOptions.programDir = m_options.programDir.toStdString();
     viewOptions.timeouts = m_options.timeouts;
     viewOptions.errorSink = m_options.errorSink;
+    // Made here, at start-up, so the capture component and the clean-up
+    // that OnInitialUpdate runs find it.
+    viewOptions.evidenceFolder = base::ensureEvidenceFolder().path;
     m_view = std::make_unique<app::MainView>(ports, viewOptions);
     m_placement = std::make_unique<WindowPlacement>(*m_frame, m_view->settings());
     m_tray = new TrayController(*m_frame, *m_view, m_options.programDir, m_options.trayAvailable);

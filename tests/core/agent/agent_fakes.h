@@ -119,8 +119,9 @@ public:
         exists = false;
     }
     void resetRecordingState() override { ++resets; }
+    void afterLogin() override { ++afterLogins; }
     bool exists = false;
-    int cancelled = 0, resets = 0;
+    int cancelled = 0, resets = 0, afterLogins = 0;
 };
 
 class FakeHookSeam : public base::HookSeam {

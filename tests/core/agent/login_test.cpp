@@ -52,6 +52,7 @@ TEST(Login, SendsTheLoginFrameThenTheFirstCycleAndLogsIn) {
     EXPECT_EQ(h.pages.site.back().second, "/sol_messenger/banner.html");
     EXPECT_EQ(h.view->session().lastSearchTime(), "20240501120000");
     EXPECT_EQ(h.backend.readText("User ID"), "kim");
+    EXPECT_EQ(h.recording.afterLogins, 1);
     EXPECT_TRUE(h.errors.reports.empty());
     EXPECT_TRUE(h.panel.boxes.empty());
 }
@@ -169,6 +170,7 @@ TEST(Login, FirstCycleFailureKeepsTheWindowLoggedOut) {
     EXPECT_EQ(h.reportCodes(), (std::vector<int>{2198, 2181, 2200}));
     EXPECT_EQ(h.errors.reports.back().text, "OnBtnlogin: failure in ReqCycle. ret=[2181]");
     EXPECT_EQ(h.trade.updated, 0);
+    EXPECT_EQ(h.recording.afterLogins, 0);
     EXPECT_FALSE(h.timers.isRunning(0));
     EXPECT_EQ(h.panel.boxes.size(), 1u);
     // The failed cycle has sounded; the login adds its box, not a second sound.
