@@ -43,6 +43,9 @@ public:
     virtual ~HookSeam() = default;
     virtual int HookStart() { return 0; }
     virtual void UninstallKeyHook() {}
+    // The member's modifier changed ("Function", "Alt", ...): the keys
+    // follow at once, without reinstalling the hook.
+    virtual void rebuildHotkeyTable(const std::string& comboKey) { (void)comboKey; }
 };
 
 // Marketplace data kept per login: game and server lists, auto registration.

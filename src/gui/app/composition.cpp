@@ -10,6 +10,7 @@
 #include "common/sound_player.h"
 #include "messages/messages_module.h"
 #include "recording/recording_module.h"
+#include "settings/settings_module.h"
 #include "text/cp949.h"
 #include "trade/trade_actions_module.h"
 #include "trade/trade_module.h"
@@ -87,6 +88,7 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_recording = std::make_unique<RecordingModule>(*m_view, *m_host, m_options.programDir);
     m_messages = std::make_unique<MessagesModule>(*m_view, m_modeless, m_host, m_options.programDir);
     m_trade->setMessageSeam(&m_messages->seam());
+    m_settingsModule = std::make_unique<SettingsModule>(m_view->settings(), m_frame.get());
 
     m_frame->setExitGate(this);
     connectCommands();
@@ -122,6 +124,15 @@ void Composition::connectCommands() {
     QObject::connect(messageList, &QAction::triggered, m_frame.get(), &MainWindow::messagesRequested);
     m_tray->messagesAction()->setEnabled(true);
     QObject::connect(m_frame.get(), &MainWindow::messagesRequested, m_frame.get(), [this] { m_messages->openList(); });
+
+    // "환경설정(&E)": one action in the frame's menu and the tray's.
+    m_tray->settingsAction()->setEnabled(true);
+    QObject::connect(m_frame.get(), &MainWindow::settingsRequested, m_settingsModule.get(), &SettingsModule::open);
+    QObject::connect(m_settingsView, &SettingsView::hotkeyTableChanged, m_frame.get(),
+                     [this](const std::string& comboKey) {
+                         if (m_hook)
+                             m_hook->rebuildHotkeyTable(comboKey);
+                     });
 
     QObject::connect(m_frame.get(), &MainWindow::stateSaveRequested, m_frame.get(), [this] { m_placement->save(); });
     QObject::connect(m_frame.get(), &MainWindow::exiting, m_frame.get(), [this] { savePlacementAtExit(); });

@@ -26,6 +26,7 @@ namespace brimlo::gui {
 class MessagesModule;
 class QueuedPost;
 class RecordingModule;
+class SettingsModule;
 class SettingsView;
 class SoundPlayer;
 class TimerTable;
@@ -88,6 +89,7 @@ public:
     TradeActionsModule& tradeActions() { return *m_tradeActions; }
     RecordingModule& recording() { return *m_recording; }
     MessagesModule& messages() { return *m_messages; }
+    SettingsModule& settingsModule() { return *m_settingsModule; }
     ModelessWindows& modeless() { return m_modeless; }
 
 private:
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<TradeActionsModule> m_tradeActions;
     std::unique_ptr<RecordingModule> m_recording;
     std::unique_ptr<MessagesModule> m_messages;
+    std::unique_ptr<SettingsModule> m_settingsModule;
     base::HookSeam* m_hook = nullptr;
     bool m_placementRestored = false;
     bool m_placementSaved = false;

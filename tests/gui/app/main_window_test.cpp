@@ -355,8 +355,7 @@ TEST(MainWindow, MenuEntriesWithoutTheirWindowsAreDisabledUntilAPartTakesThem) {
     const struct {
         QAction* action;
         void (gui::MainWindow::*signal)();
-    } cases[] = {{h.tray().settingsAction(), &gui::MainWindow::settingsRequested},
-                 {h.tray().siteHomeAction(), &gui::MainWindow::siteHomeRequested}};
+    } cases[] = {{h.tray().siteHomeAction(), &gui::MainWindow::siteHomeRequested}};
     for (const auto& c : cases) {
         ASSERT_NE(c.action, nullptr);
         EXPECT_TRUE(h.tray().trayMenu()->actions().contains(c.action));
