@@ -15,6 +15,7 @@
 #include "net/error_sink.h"
 #include "net/message_io.h"
 #include "ui/auto_update.h"
+#include "ui/site_pages.h"
 #include "ui/status_line.h"
 
 #include <functional>
@@ -50,6 +51,8 @@ struct MainViewOptions {
     net::ErrorSink* errorSink = nullptr;
     // Sleeps for the update hand-over; empty means really sleeping.
     std::function<void(int ms)> wait;
+    // The site and store addresses; the build's own by default.
+    ui::SiteAddresses site = ui::SiteAddresses::builtin();
 };
 
 // The shortest period a timer of the view runs at. A stored or server-sent
@@ -99,6 +102,11 @@ public:
     int Logout();
     static constexpr int kDeferred = 1;
 
+    // The ten top buttons of the logged-in layout, 0 to 9 from the left.
+    void onTopButton(int index);
+    // The panel's site page did not load: its button loads it again.
+    void panelPageFailed();
+
     // Every exchange with a server holds the gate; see ExchangeGate.
     base::ExchangeGate& gate() { return m_gate; }
     bool exchangeInProgress() const { return m_gate.busy(); }
@@ -125,6 +133,7 @@ public:
     business::BusinessExchange& business() { return *m_business; }
     ui::StatusLine& status() { return *m_status; }
     ui::AutoUpdate& autoUpdate() { return *m_autoUpdate; }
+    ui::SitePages& sitePages() { return *m_sitePages; }
     agent::AgentSession& session() { return *m_session; }
     const agent::Member& member() const { return m_session->member(); }
     const std::string& programDir() const { return m_programDir; }
@@ -165,6 +174,7 @@ private:
     std::unique_ptr<ui::StatusLine> m_status;
     std::unique_ptr<business::BusinessExchange> m_business;
     std::unique_ptr<ui::AutoUpdate> m_autoUpdate;
+    std::unique_ptr<ui::SitePages> m_sitePages;
     std::unique_ptr<agent::AgentSession> m_session;
 };
 

@@ -56,6 +56,8 @@ public:
     virtual int RunAutoRegTimer() { return 0; }
     virtual int autoRegisterAfterLogin() { return 0; }
     virtual void clearPerLoginData() {}
+    // The marketplace button: opens the modeless marketplace dialog once.
+    virtual void openMarketplaceDialog() {}
 };
 
 // Server messages, notes and their list.

@@ -20,6 +20,7 @@
 #include "view/panel_buttons.h"
 #include "view/status_label.h"
 #include "view/view_host.h"
+#include "web/browser_forms.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -49,6 +50,8 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_frame->setCentralWidget(m_host);
     m_settingsView = new SettingsView(*m_frame, m_host->login());
     m_errorDialogs = std::make_unique<ErrorDialogs>(m_host, m_options.programDir);
+    m_browser = std::make_unique<BrowserForms>(m_options.formsDir, m_options.openUrl);
+    m_host->panel().setBrowser(m_browser.get());
 
     bool ok = false;
     const int splashMs = qEnvironmentVariableIntValue("BRIMLO_SPLASH_MS", &ok);
@@ -80,6 +83,11 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     viewOptions.programDir = m_options.programDir.toStdString();
     viewOptions.timeouts = m_options.timeouts;
     viewOptions.errorSink = m_options.errorSink;
+    // A test or a demo on other ports points the program at its own site.
+    if (qEnvironmentVariableIsSet("BRIMLO_SITE_ROOT"))
+        viewOptions.site.siteRoot = qEnvironmentVariable("BRIMLO_SITE_ROOT").toStdString();
+    if (qEnvironmentVariableIsSet("BRIMLO_STORE_HOST"))
+        viewOptions.site.storeHost = qEnvironmentVariable("BRIMLO_STORE_HOST").toStdString();
     m_view = std::make_unique<app::MainView>(ports, viewOptions);
     m_placement = std::make_unique<WindowPlacement>(*m_frame, m_view->settings());
     m_tray = new TrayController(*m_frame, *m_view, m_options.programDir, m_options.trayAvailable);
@@ -106,9 +114,12 @@ void Composition::connectCommands() {
     QObject::connect(&m_host->buttons(), &PanelButtons::tabClicked, m_frame.get(), [&view](agent::TradeTab tab) {
         view.flags().currentPanel = tab == agent::TradeTab::Selling ? 1 : 2;
     });
-    // The top buttons (site pages) and the record row stay disabled until
-    // their parts of the program connect to topButtonClicked and
-    // recordButtonClicked.
+    QObject::connect(&m_host->buttons(), &PanelButtons::topButtonClicked, m_frame.get(),
+                     [&view](int index) { view.onTopButton(index); });
+    m_host->buttons().setTopButtonsEnabled(true);
+    QObject::connect(m_frame.get(), &MainWindow::siteHomeRequested, m_frame.get(),
+                     [&view] { view.sitePages().OpenSiteHome(); });
+    m_tray->siteHomeAction()->setEnabled(true);
 
     QObject::connect(m_tray, &TrayController::loginRequested, m_frame.get(), [&view] { view.OnBtnlogin(); });
     // A recording refuses it with a box of the core's; while an exchange runs

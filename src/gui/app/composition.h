@@ -10,6 +10,7 @@
 #include "net/socket.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@ class XdgAutoStart;
 
 namespace brimlo::gui {
 
+class BrowserForms;
 class MessagesModule;
 class QueuedPost;
 class RecordingModule;
@@ -52,6 +54,11 @@ struct ProgramOptions {
     QString autostartDir;
     // Program path written into the autostart entry; empty: this executable.
     QString programPath;
+    // Hands an address to the member's browser or mail program; empty: the
+    // desktop's own.
+    std::function<bool(const QUrl&)> openUrl;
+    // Folder of the self-posting pages; empty: below the runtime folder.
+    QString formsDir;
 };
 
 // The whole program put together: the frame, the view's parts, the core's
@@ -107,6 +114,7 @@ private:
     ViewHost* m_host = nullptr;
     SettingsView* m_settingsView = nullptr;
     std::unique_ptr<ErrorDialogs> m_errorDialogs;
+    std::unique_ptr<BrowserForms> m_browser;
     std::unique_ptr<base::XdgAutoStart> m_autoStart;
     std::unique_ptr<app::MainView> m_view;
     std::unique_ptr<WindowPlacement> m_placement;

@@ -347,26 +347,20 @@ TEST(MainWindow, AfterASessionEndWithoutInteractionItsCloseIsTakenWithoutABox) {
     h.core().setRecordingSeam(nullptr);
 }
 
-// Entries whose windows come with later parts of the program are there but
-// disabled, and once a part enables one, it reaches the frame's signal.
-TEST(MainWindow, MenuEntriesWithoutTheirWindowsAreDisabledUntilAPartTakesThem) {
+// "벨모라홈(&H)" sits in both menus and opens the site home in the member's
+// browser through a self-posting page.
+TEST(MainWindow, SiteHomeOpensTheBrowserFromTheMenus) {
     GuiHarness h(test::unusedPort(), /*tray=*/true);
     h.startToLogin();
-    const struct {
-        QAction* action;
-        void (gui::MainWindow::*signal)();
-    } cases[] = {{h.tray().siteHomeAction(), &gui::MainWindow::siteHomeRequested}};
-    for (const auto& c : cases) {
-        ASSERT_NE(c.action, nullptr);
-        EXPECT_TRUE(h.tray().trayMenu()->actions().contains(c.action));
-        EXPECT_FALSE(c.action->isEnabled()) << c.action->text().toStdString();
-        QSignalSpy spy(h.window, c.signal);
-        c.action->trigger();
-        EXPECT_EQ(spy.count(), 0);
-        c.action->setEnabled(true);
-        c.action->trigger();
-        EXPECT_EQ(spy.count(), 1);
-    }
+    QAction* home = h.tray().siteHomeAction();
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(h.tray().trayMenu()->actions().contains(home));
+    EXPECT_TRUE(home->isEnabled());
+    QSignalSpy spy(h.window, &gui::MainWindow::siteHomeRequested);
+    home->trigger();
+    EXPECT_EQ(spy.count(), 1);
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_TRUE(h.opened[0].isLocalFile());
 }
 
 TEST(MainWindow, TheTrayMenuLogsInAndOutThroughTheCore) {
