@@ -117,9 +117,8 @@ TEST(View, LoggedInWidgetsAreMadeOnlyWhenThatLayoutShows) {
     EXPECT_EQ(h.view().findChild<QWidget*>(QStringLiteral("idBox"))->isVisible(), false);
 }
 
-// The tabs work; the top buttons are shown but wait for the part of the
-// program that opens their pages.
-TEST(View, TabButtonsSwitchTreesAndTheTopButtonsAreDisabled) {
+// The tabs switch the trees; the top buttons are shown and enabled.
+TEST(View, TabButtonsSwitchTreesAndTheTopButtonsAreEnabled) {
     GuiHarness h(test::unusedPort());
     h.startToLogin();
     h.view().applyLayout(agent::ViewLayout::LoggedIn);
@@ -136,8 +135,28 @@ TEST(View, TabButtonsSwitchTreesAndTheTopButtonsAreDisabled) {
     }
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(h.buttons().topButton(i)->isVisible()) << i;
-        EXPECT_FALSE(h.buttons().topButton(i)->isEnabled()) << i;
+        EXPECT_TRUE(h.buttons().topButton(i)->isEnabled()) << i;
     }
+}
+
+// Logged in, a panel button shows its page in the panel and a site button
+// opens the member's browser.
+TEST(View, TopButtonsOpenTheirPages) {
+    test::FakeServer server;
+    server.next(test::replyWith(test::loginReply()));
+    server.next(test::replyWith(test::cycleReply()));
+    GuiHarness h(server.port());
+    test::logIn(h, server);
+    QTest::mouseClick(h.buttons().topButton(2), Qt::LeftButton);
+    EXPECT_EQ(h.core().flags().currentPanel, 3);
+    EXPECT_EQ(h.panel().stack()->currentWidget(), h.panel().page());
+    EXPECT_EQ(h.panel().lastSitePage().toStdString(),
+              ui::SiteAddresses::builtin().siteRoot + "sol_messenger/sol_main_login_1.jsp");
+    EXPECT_TRUE(h.opened.empty());
+    QTest::mouseClick(h.buttons().topButton(9), Qt::LeftButton);
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_TRUE(h.opened[0].isLocalFile());
+    EXPECT_EQ(h.core().flags().currentPanel, 3);
 }
 
 // Modeless windows are closed on logout wherever they are parented: the
