@@ -140,7 +140,10 @@ XX
     xdotool key Return
 }
 # Waits until the last status text is $1.
-statusShows() { waitFor "[ \"\$(lastStatus)\" = '$1' ]" 15 || fail "status is \"$(lastStatus)\", not \"$1\""; }
+# The status line showed `$1`; a server message arriving right after may
+# already have taken its place (the demo's come 10 to 60 s after login).
+statusShown() { grep '"event":"status"' "$TRACE" 2>/dev/null | grep -qF "\"text\":\"$1\""; }
+statusShows() { waitFor "statusShown '$1'" 15 || fail "status is \"$(lastStatus)\", not \"$1\""; }
 # Waits for at least $2 requests of type $1 in the journal.
 journalHas() { waitFor "[ \$(requests $1) -ge $2 ]" 10 || fail "no $2 request(s) of type $1 in the journal"; }
 

@@ -135,6 +135,22 @@ void Composition::connectCommands() {
     QObject::connect(messageList, &QAction::triggered, m_frame.get(), &MainWindow::messagesRequested);
     m_tray->messagesAction()->setEnabled(true);
     QObject::connect(m_frame.get(), &MainWindow::messagesRequested, m_frame.get(), [this] { m_messages->openList(); });
+    // The member's pages on the site, in the browser through the site's
+    // redirect; a browser that cannot be started is told like a link.
+    myPage->addSeparator();
+    const struct {
+        const char* caption;
+        const char* name;
+        const char* returnUrl;
+    } sitePages[] = {{"마이페이지(&P)", "menuMyPage", ui::returnUrl::MyPage},
+                     {"개인정보 수정(&I)", "menuEditPersonalData", ui::returnUrl::EditPersonalData},
+                     {"고객센터(&C)", "menuCustomerCentre", ui::returnUrl::CustomerCentre}};
+    for (const auto& p : sitePages) {
+        QAction* a = myPage->addAction(QString::fromUtf8(p.caption));
+        a->setObjectName(QString::fromLatin1(p.name));
+        QObject::connect(a, &QAction::triggered, m_frame.get(),
+                         [&view, url = p.returnUrl] { view.sitePages().OpenLink(url); });
+    }
 
     // "환경설정(&E)": one action in the frame's menu and the tray's.
     m_tray->settingsAction()->setEnabled(true);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -361,6 +362,36 @@ TEST(MainWindow, SiteHomeOpensTheBrowserFromTheMenus) {
     EXPECT_EQ(spy.count(), 1);
     ASSERT_EQ(h.opened.size(), 1u);
     EXPECT_TRUE(h.opened[0].isLocalFile());
+}
+
+// The site items of "마이페이지(&M)" each post their return address; a
+// browser that cannot start is told with the link's warning.
+TEST(MainWindow, MyPageMenuOpensTheSitePages) {
+    const struct {
+        const char* action;
+        const char* rtUrl;
+    } cases[] = {{"menuMyPage", "../mypage/mypage_main.jsp"},
+                 {"menuEditPersonalData", "../mypage/mypage_myinfo_sub02.jsp"},
+                 {"menuCustomerCentre", "../consult/consult_main.jsp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        GuiHarness h(test::unusedPort());
+        h.startToLogin();
+        auto* action = h.window->findChild<QAction*>(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        ASSERT_EQ(h.opened.size(), 1u);
+        QFile page(h.opened[0].toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(page.readAll())
+                        .contains(QStringLiteral("name=\"rt_url\" value=\"%1\"").arg(QString::fromLatin1(c.rtUrl))));
+        EXPECT_TRUE(h.trace.messageBoxes().isEmpty());
+
+        h.openSucceeds = false;
+        action->trigger();
+        ASSERT_FALSE(h.trace.messageBoxes().isEmpty());
+        EXPECT_TRUE(h.trace.messageBoxes().back().startsWith(QStringLiteral("Unable to open hyperlink:\n\n")));
+    }
 }
 
 TEST(MainWindow, TheTrayMenuLogsInAndOutThroughTheCore) {
