@@ -117,6 +117,31 @@ TEST(View, LoggedInWidgetsAreMadeOnlyWhenThatLayoutShows) {
     EXPECT_EQ(h.view().findChild<QWidget*>(QStringLiteral("idBox"))->isVisible(), false);
 }
 
+// Whatever the font, the narrowest window shows every top button's whole
+// caption: nothing is cut to "물…색".
+TEST(View, TopButtonCaptionsFitWhole) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    h.view().applyLayout(agent::ViewLayout::LoggedIn);
+    h.buttons().setTopButtonCaptions({"판매물품", "구매물품", "관심물품", "시세", "물품등록/검색", "개인상점",
+                                      "계좌관리", "고객상담", "벨모라홈", "마이페이지"});
+    for (int points : {9, 12, 14}) {
+        QFont font = h.view().font();
+        font.setPointSize(points);
+        h.view().setFont(font);
+        for (QSize size : {QSize(360, 500), QSize(600, 800)}) {
+            h.view().resize(size);
+            h.buttons().place(size);
+            for (int i = 0; i < 10; ++i) {
+                QToolButton* b = h.buttons().topButton(i);
+                EXPECT_LE(b->sizeHint().width(), b->width())
+                    << b->text().toStdString() << " at " << points << "pt, " << size.width();
+            }
+        }
+    }
+    EXPECT_EQ(h.buttons().topButton(4)->text(), QStringLiteral("물품등록/검색"));
+}
+
 // The tabs switch the trees; the top buttons are shown and enabled.
 TEST(View, TabButtonsSwitchTreesAndTheTopButtonsAreEnabled) {
     GuiHarness h(test::unusedPort());
