@@ -21,6 +21,7 @@
 #include "view/status_label.h"
 #include "view/view_host.h"
 #include "web/browser_forms.h"
+#include "web/site_links.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -120,6 +121,19 @@ void Composition::connectCommands() {
     QObject::connect(m_frame.get(), &MainWindow::siteHomeRequested, m_frame.get(),
                      [&view] { view.sitePages().OpenSiteHome(); });
     m_tray->siteHomeAction()->setEnabled(true);
+    // The member's own figures link to where they are kept on the site;
+    // the labels are made with the logged-in layout, off the start path.
+    auto* links =
+        new SiteLinks([&view](const std::string& url) { return view.sitePages().OpenLink(url); }, m_frame.get());
+    QObject::connect(m_host, &ViewHost::loggedInLayoutShown, links, [this, links] {
+        if (links->property("attached").toBool())
+            return;
+        links->setProperty("attached", true);
+        MemberHeader& header = m_host->header();
+        links->attach(header.memberNameLabel(), ui::returnUrl::PersonalData);
+        links->attach(header.moneyLabel(), ui::returnUrl::Account);
+        links->attach(header.messageLabel(), ui::returnUrl::Messages);
+    });
 
     QObject::connect(m_tray, &TrayController::loginRequested, m_frame.get(), [&view] { view.OnBtnlogin(); });
     // A recording refuses it with a box of the core's; while an exchange runs

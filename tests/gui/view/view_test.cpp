@@ -1,8 +1,10 @@
 #include "gui_fixture.h"
 
 #include "common/modeless_windows.h"
+#include "web/site_links.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -115,6 +117,39 @@ TEST(View, LoggedInWidgetsAreMadeOnlyWhenThatLayoutShows) {
     for (const char* name : {"sellingTree", "buyingTree"})
         EXPECT_NE(h.panel().stack()->findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
     EXPECT_EQ(h.view().findChild<QWidget*>(QStringLiteral("idBox"))->isVisible(), false);
+}
+
+// The member's figures link to their site pages; an opened link is drawn
+// as visited, one that cannot open is told and stays as it was.
+TEST(View, MemberLabelsOpenTheirSitePages) {
+    test::FakeServer server;
+    server.next(test::replyWith(test::loginReply()));
+    server.next(test::replyWith(test::cycleReply()));
+    GuiHarness h(server.port());
+    test::logIn(h, server);
+    const struct {
+        QLabel* label;
+        const char* rtUrl;
+    } cases[] = {{h.header().memberNameLabel(), "../mypage/mypage_myinfo_sub01.jsp"},
+                 {h.header().moneyLabel(), "../mypage/mypage_account_sub01.jsp"},
+                 {h.header().messageLabel(), "../mypage/mypage_message01_list.jsp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtUrl);
+        h.opened.clear();
+        h.openSucceeds = false;
+        QTest::mouseClick(c.label, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_FALSE(gui::SiteLinks::visited(c.label));
+        ASSERT_FALSE(h.trace.messageBoxes().isEmpty());
+        EXPECT_TRUE(h.trace.messageBoxes().back().startsWith(QStringLiteral("Unable to open hyperlink:")));
+        h.openSucceeds = true;
+        QTest::mouseClick(c.label, Qt::LeftButton, {}, QPoint(2, 2));
+        ASSERT_EQ(h.opened.size(), 2u);
+        QFile page(h.opened[1].toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(page.readAll())
+                        .contains(QStringLiteral("name=\"rt_url\" value=\"%1\"").arg(QString::fromLatin1(c.rtUrl))));
+        EXPECT_TRUE(gui::SiteLinks::visited(c.label));
+    }
 }
 
 // Whatever the font, the narrowest window shows every top button's whole
