@@ -125,6 +125,7 @@ void Composition::connectCommands() {
     // the labels are made with the logged-in layout, off the start path.
     auto* links =
         new SiteLinks([&view](const std::string& url) { return view.sitePages().OpenLink(url); }, m_frame.get());
+    links->attach(login.signUpLink(), ui::returnUrl::Membership);
     QObject::connect(m_host, &ViewHost::loggedInLayoutShown, links, [this, links] {
         if (links->property("attached").toBool())
             return;

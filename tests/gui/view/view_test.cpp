@@ -152,6 +152,23 @@ TEST(View, MemberLabelsOpenTheirSitePages) {
     }
 }
 
+// "무료 회원가입" on the login screen: the site's sign-up page through the
+// redirect, with no ID or OTP (there is none yet).
+TEST(View, SignUpLinkOpensTheMembershipPage) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    QLabel* link = h.login().signUpLink();
+    ASSERT_TRUE(link->isVisible());
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    ASSERT_EQ(h.opened.size(), 1u);
+    QFile page(h.opened[0].toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral(R"(name="rt_url" value="../membership/membership_adduce.jsp")")));
+    EXPECT_FALSE(html.contains(QStringLiteral("sUserID")));
+    EXPECT_TRUE(gui::SiteLinks::visited(link));
+}
+
 // Whatever the font, the narrowest window shows every top button's whole
 // caption: nothing is cut to "물…색".
 TEST(View, TopButtonCaptionsFitWhole) {
