@@ -62,7 +62,10 @@ const char* pageTitle(const std::string& name) {
 
 } // namespace
 
-std::string resolveReturnUrl(const std::string& rtUrl) {
+std::string resolveReturnUrl(const std::string& rtUrl, const std::string& ownRoot) {
+    if (!ownRoot.empty() && ownRoot.back() == '/' &&
+        (rtUrl == ownRoot || rtUrl == ownRoot.substr(0, ownRoot.size() - 1)))
+        return "/";
     if (rtUrl.empty() || rtUrl.find("://") != std::string::npos || rtUrl.rfind("//", 0) == 0 ||
         rtUrl.find('\\') != std::string::npos || rtUrl.find_first_of("\r\n") != std::string::npos)
         return {};
@@ -123,7 +126,11 @@ std::unique_ptr<WebSite> WebSite::start(Marketplace& market, const std::string& 
 
     auto root = [](const httplib::Request& req, httplib::Response& res) {
         if (req.has_param("rt_url")) {
-            std::string target = resolveReturnUrl(req.get_param_value("rt_url"));
+            // The messenger's site-home item names the root by its full
+            // address: the host the request came to.
+            const std::string ownRoot =
+                req.has_header("Host") ? "http://" + req.get_header_value("Host") + "/" : std::string();
+            std::string target = resolveReturnUrl(req.get_param_value("rt_url"), ownRoot);
             if (target.empty()) {
                 res.status = 400;
                 res.set_content(page("잘못된 주소", "<h1>이동할 수 없는 주소입니다.</h1>"), "text/html; charset=utf-8");

@@ -34,7 +34,9 @@ private:
 };
 
 // Where the site root's return address leads: a path below the root, with
-// "../" and "./" steps dropped; nothing for addresses that would leave the site.
-std::string resolveReturnUrl(const std::string& rtUrl);
+// "../" and "./" steps dropped; the root itself when the address is the
+// site's own root (`ownRoot`, "http://host:port/"); nothing for addresses
+// that would leave the site.
+std::string resolveReturnUrl(const std::string& rtUrl, const std::string& ownRoot = {});
 
 } // namespace brimlo::sim

@@ -51,6 +51,11 @@ struct GuiHarness {
         o.exitProcess = [this](int code) { exitCodes.push_back(code); };
         o.autostartDir = QString::fromStdString((dir / "autostart").string());
         o.programPath = QStringLiteral("/usr/bin/brimlo");
+        o.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return openSucceeds;
+        };
+        o.formsDir = QString::fromStdString((dir / "forms").string());
         program = std::make_unique<gui::Composition>(o);
         window = &program->frame();
     }
@@ -82,6 +87,9 @@ struct GuiHarness {
     RecordingErrorSink reports;
     bool trayPresent;
     std::vector<int> exitCodes;
+    // What went to the member's browser or mail program.
+    std::vector<QUrl> opened;
+    bool openSucceeds = true;
     std::unique_ptr<gui::Composition> program;
     gui::MainWindow* window = nullptr;
 };

@@ -24,6 +24,19 @@ TEST(SimWeb, ReturnAddressesStayOnTheSite) {
         EXPECT_EQ(resolveReturnUrl(in), out) << in;
 }
 
+// The messenger's site home names the root by its full address; only the
+// site's own root is taken, no other host.
+TEST(SimWeb, TheSitesOwnRootIsAReturnAddress) {
+    const std::string own = "http://127.0.0.1:8080/";
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://127.0.0.1:8080/", "/"},    {"http://127.0.0.1:8080", "/"},
+        {"http://127.0.0.1:8081/", ""},     {"http://evil.example/", ""},
+        {"http://127.0.0.1:8080/../x", ""}, {"../mypage/mypage_main.jsp", "/mypage/mypage_main.jsp"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(resolveReturnUrl(in, own), out) << in;
+}
+
 TEST(SimWeb, BridgeShowsTheNamedPageForTheLoggedInMemberOnly) {
     brimlo::test::TempDir dir;
     std::string error;
@@ -62,6 +75,13 @@ TEST(SimWeb, BridgeShowsTheNamedPageForTheLoggedInMemberOnly) {
     ASSERT_TRUE(redirect);
     EXPECT_EQ(redirect->status, 303);
     EXPECT_EQ(redirect->get_header_value("Location"), "/mypage/mypage_main.jsp");
+
+    // The site home as the messenger posts it: the root by its own address.
+    const std::string home = "http://127.0.0.1:" + std::to_string(sim->httpPort()) + "/";
+    auto toRoot = web.Post("/", "rt_url=" + home + "&messenger_yn=Y", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(toRoot);
+    EXPECT_EQ(toRoot->status, 303);
+    EXPECT_EQ(toRoot->get_header_value("Location"), "/");
 
     auto banner = web.Get("/sol_messenger/banner.html");
     ASSERT_TRUE(banner);

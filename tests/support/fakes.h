@@ -4,6 +4,7 @@
 #include "base/settings_store.h"
 #include "base/timer_port.h"
 #include "net/error_sink.h"
+#include "ui/site_pages.h"
 #include "ui/status_line.h"
 
 #include <deque>
@@ -111,6 +112,28 @@ public:
     std::string idBox;
     int passwordCleared = 0;
     std::vector<std::string> hotkeyTables;
+};
+
+// Records what the view shows and opens; the browser and the desktop answer
+// with `openResult` (above 32: opened).
+class FakePages : public ui::PagePort {
+public:
+    void showLocalPage(ui::PageArea a, const std::string& p) override { local.emplace_back(a, p); }
+    void showSitePage(ui::PageArea a, const ui::PageRequest& r) override { site.emplace_back(a, r); }
+    int openInBrowser(const ui::PageRequest& r) override {
+        browser.push_back(r);
+        return openResult;
+    }
+    int openWithDesktop(const std::string& url) override {
+        desktop.push_back(url);
+        return openResult;
+    }
+    void warnHyperlinkFailed(const std::string& text) override { warnings.push_back(text); }
+    std::vector<std::pair<ui::PageArea, std::string>> local;
+    std::vector<std::pair<ui::PageArea, ui::PageRequest>> site;
+    std::vector<ui::PageRequest> browser;
+    std::vector<std::string> desktop, warnings;
+    int openResult = 33;
 };
 
 } // namespace brimlo::test

@@ -115,13 +115,14 @@ void AgentSession::OnBtnlogin() {
     // 8.
     m_d.flags.loggedIn = true;
     m_d.flags.openTabAfterLogin = true;
+    m_d.flags.panelChosenSinceLogin = false;
 
     // 9. Three selling categories, then three buying ones.
     std::string presence = m_d.seams.trade->tradePresence();
     presence.resize(6, '0');
     if (presence == "000000") {
         m_d.flags.openTabAfterLogin = false;
-        m_d.pages.OpenPanelPage("sol_login.jsp", m_member.UserID.str(), m_member.OTP.str());
+        m_d.pages.OpenPanelPage("sol_login.jsp");
     } else if (presence.compare(3, 3, "000") == 0) {
         m_d.flags.currentPanel = 1;
         m_d.buttons.selectTab(TradeTab::Selling);
@@ -155,7 +156,7 @@ void AgentSession::OnBtnlogin() {
     m_d.timers.setTimer(base::timer::AutoReg, 60000);
 
     // 15.
-    m_d.pages.showSitePage(PageArea::Banner, "/sol_messenger/banner.html");
+    m_d.pages.showSiteBanner();
 
     // 16. Last, so the member sees the logged-in window before any upload.
     m_d.seams.recording->afterLogin();

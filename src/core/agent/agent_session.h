@@ -12,6 +12,7 @@
 #include "net/error_sink.h"
 #include "net/message_io.h"
 #include "text/fixed_string.h"
+#include "ui/site_pages.h"
 #include "ui/status_line.h"
 
 #include <functional>
@@ -27,6 +28,9 @@ struct ViewFlags {
     bool loggedIn = false;
     // The first tab selection after login must always run.
     bool openTabAfterLogin = false;
+    // A panel button has been pressed since login: from then on the button
+    // of the panel shown does nothing.
+    bool panelChosenSinceLogin = false;
     // The automatic login retry (timer 2) is running.
     bool autoLoginRetry = false;
     // 1 selling tree, 2 buying tree, 3 to 8 site pages, 0 nothing yet.
@@ -58,7 +62,7 @@ struct SessionDeps {
     LoginPanelPort& loginPanel;
     MemberLabelsPort& labels;
     TabButtonsPort& buttons;
-    PagePort& pages;
+    ui::SitePages& pages;
     ErrorDialogPort& errorDialog;
     base::ProgramPort& program;
     LayoutPort& layout;

@@ -151,7 +151,6 @@ int AgentSession::ResNewConfProc(std::string_view body) {
     c.cycleTime = net::toInt(v.value(CycleTime));
     m_lastSearchTime = v.value(LastSearchTime);
     c.concernTime = net::toInt(v.value(ConcernTime));
-    s.dialogCopies().concernTime = c.concernTime;
     c.evidenceFileSize = evidenceFileSize;
 
     s.SaveSetting("Config Date", c.configDate.view());
@@ -173,6 +172,7 @@ int AgentSession::ResNewConfProc(std::string_view body) {
     s.SaveSetting("Idle Time", c.idleTime);
     s.SaveSetting("Cycle Time", c.cycleTime);
     s.SaveSetting("Concern Time", c.concernTime);
+    s.refreshDialogCopies();
     return 0;
 }
 

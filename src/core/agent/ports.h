@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/site_pages.h"
+
 #include <array>
 #include <string>
 
@@ -62,23 +64,10 @@ public:
     virtual void resetTopButtons() = 0;
 };
 
-enum class PageArea {
-    Banner, // the banner browser control
-    Panel,  // the main panel's browser control
-};
-
-// The view's two browser controls.
-class PagePort {
-public:
-    virtual ~PagePort() = default;
-    // A local page: the full path of a file below the program's HTML folder.
-    virtual void showLocalPage(PageArea area, const std::string& filePath) = 0;
-    // A page of the site's web server by its path ("/sol_messenger/banner.html").
-    virtual void showSitePage(PageArea area, const std::string& sitePath) = 0;
-    // A site page opened in the main panel as the logged-in member (the login
-    // bridge with the member's ID and one-time value; both CP949 as kept).
-    virtual void OpenPanelPage(const std::string& page, const std::string& cp949UserId, const std::string& otp) = 0;
-};
+// The view's browser controls and the member's browser: the requests are
+// built by ui::SitePages.
+using PageArea = ui::PageArea;
+using PagePort = ui::PagePort;
 
 // The modal "에러 메시지" dialog for error replies of the servers.
 class ErrorDialogPort {

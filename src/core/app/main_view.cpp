@@ -67,6 +67,11 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
     if (!wait)
         wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     m_autoUpdate = std::make_unique<ui::AutoUpdate>(m_config, *m_settings, ports.program, m_programDir, wait);
+    m_sitePages = std::make_unique<ui::SitePages>(ports.pages, options.site, m_programDir, [this]() {
+        if (!m_session)
+            return ui::SitePages::Credentials{};
+        return ui::SitePages::Credentials{m_session->member().UserID.str(), m_session->member().OTP.str()};
+    });
 
     agent::SessionDeps deps{m_config,
                             *m_settings,
@@ -81,7 +86,7 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
                             ports.loginPanel,
                             ports.memberLabels,
                             ports.buttons,
-                            ports.pages,
+                            *m_sitePages,
                             ports.errorDialog,
                             ports.program,
                             ports.layout,
@@ -219,6 +224,45 @@ void MainView::OnInitialUpdate() {
     if (m_config.newAppDownload == 1)
         m_autoUpdate->FinishUpdate();
     m_ports.pages.showLocalPage(agent::PageArea::Banner, m_programDir + "HTML/banner.html");
+}
+
+void MainView::onTopButton(int index) {
+    // The site pages of the panel, by the panel they make current (1 and 2
+    // are the trees; the marketplace opens its own window).
+    static constexpr const char* kPanelPages[9] = {nullptr,           nullptr, nullptr,        "sol_interest_list.jsp",
+                                                   "sol_chart.jsp",   nullptr, "sol_shop.jsp", "sol_mileage.jsp",
+                                                   "sol_customer.jsp"};
+    if (!m_flags.loggedIn || index < 0 || index > 9)
+        return;
+    switch (index) {
+    case 4:
+        // currentPanel stays: the tree under the dialog is still the one the
+        // trade menu works on.
+        m_seams.market->openMarketplaceDialog();
+        return;
+    case 8:
+        m_sitePages->OpenSiteHome();
+        return;
+    case 9:
+        m_sitePages->OpenSitePage(ui::returnUrl::MyPage);
+        return;
+    default:
+        break;
+    }
+    const int panel = index + 1;
+    if (panel == m_flags.currentPanel && m_flags.panelChosenSinceLogin)
+        return;
+    m_flags.panelChosenSinceLogin = true;
+    m_flags.currentPanel = panel;
+    if (panel <= 2)
+        m_ports.buttons.selectTab(panel == 1 ? agent::TradeTab::Selling : agent::TradeTab::Buying);
+    else
+        m_sitePages->OpenPanelPage(kPanelPages[panel]);
+}
+
+void MainView::panelPageFailed() {
+    if (m_flags.currentPanel >= 3)
+        m_flags.panelChosenSinceLogin = false;
 }
 
 void MainView::LayoutView() {

@@ -17,6 +17,7 @@
 #include "recording/evidence_exchange.h"
 #include "recording/evidence_sender.h"
 #include "ui/auto_update.h"
+#include "ui/site_pages.h"
 #include "ui/status_line.h"
 
 #include <filesystem>
@@ -59,6 +60,8 @@ struct MainViewOptions {
     std::filesystem::path evidenceFolder;
     // Sealing and upload on a worker thread; off runs them inside the call.
     bool sealOnWorker = true;
+    // The site and store addresses; the build's own by default.
+    ui::SiteAddresses site = ui::SiteAddresses::builtin();
 };
 
 // The shortest period a timer of the view runs at. A stored or server-sent
@@ -108,6 +111,11 @@ public:
     int Logout();
     static constexpr int kDeferred = 1;
 
+    // The ten top buttons of the logged-in layout, 0 to 9 from the left.
+    void onTopButton(int index);
+    // The panel's site page did not load: its button loads it again.
+    void panelPageFailed();
+
     // Every exchange with a server holds the gate; see ExchangeGate.
     base::ExchangeGate& gate() { return m_gate; }
     bool exchangeInProgress() const { return m_gate.busy(); }
@@ -134,6 +142,7 @@ public:
     business::BusinessExchange& business() { return *m_business; }
     ui::StatusLine& status() { return *m_status; }
     ui::AutoUpdate& autoUpdate() { return *m_autoUpdate; }
+    ui::SitePages& sitePages() { return *m_sitePages; }
     agent::AgentSession& session() { return *m_session; }
     const agent::Member& member() const { return m_session->member(); }
     const std::string& programDir() const { return m_programDir; }
@@ -184,6 +193,7 @@ private:
     std::unique_ptr<ui::StatusLine> m_status;
     std::unique_ptr<business::BusinessExchange> m_business;
     std::unique_ptr<ui::AutoUpdate> m_autoUpdate;
+    std::unique_ptr<ui::SitePages> m_sitePages;
     std::unique_ptr<agent::AgentSession> m_session;
     // Forwards to the installed progress bar, if any.
     struct ForwardProgress : recording::ProgressPort {

@@ -52,7 +52,24 @@ struct Config {
 };
 
 // The settings dialog edits copies; only OK compares and writes them back.
+// `edited` marks the copies the member has touched since the dialog last
+// opened: a configuration or a reload that arrives while the dialog is up
+// refreshes the others only, so neither a stale copy gets written on OK nor a
+// choice on screen gets dropped.
 struct SettingsDialogCopies {
+    enum Field : unsigned {
+        WindowsAutoStart = 1u << 0,
+        WindowsPosTopMost = 1u << 1,
+        WindowsSavePos = 1u << 2,
+        Sound = 1u << 3,
+        SaveId = 1u << 4,
+        ServerMessageNoti = 1u << 5,
+        MsgBoxIdleTime = 1u << 6,
+        ConcernTime = 1u << 7,
+        CaptureComboKey = 1u << 8,
+    };
+    unsigned edited = 0;
+
     int windowsAutoStart = 0;
     int windowsPosTopMost = 0;
     int windowsSavePos = 0;

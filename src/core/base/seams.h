@@ -46,6 +46,9 @@ public:
     virtual ~HookSeam() = default;
     virtual int HookStart() { return 0; }
     virtual void UninstallKeyHook() {}
+    // The member's modifier changed ("Function", "Alt", ...): the keys
+    // follow at once, without reinstalling the hook.
+    virtual void rebuildHotkeyTable(const std::string& comboKey) { (void)comboKey; }
 };
 
 // Marketplace data kept per login: game and server lists, auto registration.
@@ -56,6 +59,8 @@ public:
     virtual int RunAutoRegTimer() { return 0; }
     virtual int autoRegisterAfterLogin() { return 0; }
     virtual void clearPerLoginData() {}
+    // The marketplace button: opens the modeless marketplace dialog once.
+    virtual void openMarketplaceDialog() {}
 };
 
 // Server messages, notes and their list.

@@ -207,7 +207,7 @@ int SettingsStore::LoadSettings() {
     c.icon = readIntOr0("Icon");
 
     // 12.
-    resetDialogCopies();
+    refreshDialogCopies();
     return c.icon;
 }
 
@@ -224,16 +224,73 @@ void SettingsStore::SaveBinarySetting(std::string_view name, const std::vector<u
 }
 
 void SettingsStore::resetDialogCopies() {
+    m_dialog.edited = 0;
+    refreshDialogCopies();
+}
+
+void SettingsStore::refreshDialogCopies() {
+    using F = SettingsDialogCopies;
     const Config& c = m_config;
-    m_dialog.windowsAutoStart = c.windowsAutoStart;
-    m_dialog.windowsPosTopMost = c.windowsPosTopMost;
-    m_dialog.windowsSavePos = c.windowsSavePos;
-    m_dialog.sound = c.sound;
-    m_dialog.saveId = c.saveId;
-    m_dialog.serverMessageNoti = c.serverMessageNoti;
-    m_dialog.msgBoxIdleTime = c.msgBoxIdleTime;
-    m_dialog.concernTime = c.concernTime;
-    m_dialog.captureComboKey = c.captureComboKey.str();
+    SettingsDialogCopies& d = m_dialog;
+    const auto follow = [&d](F::Field f, int& copy, int value) {
+        if (!(d.edited & f))
+            copy = value;
+    };
+    follow(F::WindowsAutoStart, d.windowsAutoStart, c.windowsAutoStart);
+    follow(F::WindowsPosTopMost, d.windowsPosTopMost, c.windowsPosTopMost);
+    follow(F::WindowsSavePos, d.windowsSavePos, c.windowsSavePos);
+    follow(F::Sound, d.sound, c.sound);
+    follow(F::SaveId, d.saveId, c.saveId);
+    follow(F::ServerMessageNoti, d.serverMessageNoti, c.serverMessageNoti);
+    follow(F::MsgBoxIdleTime, d.msgBoxIdleTime, c.msgBoxIdleTime);
+    follow(F::ConcernTime, d.concernTime, c.concernTime);
+    if (!(d.edited & F::CaptureComboKey))
+        d.captureComboKey = c.captureComboKey.str();
+    if (m_dialogListener)
+        m_dialogListener();
+}
+
+void SettingsStore::editDialogCopy(SettingsDialogCopies::Field field, int value) {
+    using F = SettingsDialogCopies;
+    SettingsDialogCopies& d = m_dialog;
+    int* copy = nullptr;
+    switch (field) {
+    case F::WindowsAutoStart:
+        copy = &d.windowsAutoStart;
+        break;
+    case F::WindowsPosTopMost:
+        copy = &d.windowsPosTopMost;
+        break;
+    case F::WindowsSavePos:
+        copy = &d.windowsSavePos;
+        break;
+    case F::Sound:
+        copy = &d.sound;
+        break;
+    case F::SaveId:
+        copy = &d.saveId;
+        break;
+    case F::ServerMessageNoti:
+        copy = &d.serverMessageNoti;
+        break;
+    case F::MsgBoxIdleTime:
+        copy = &d.msgBoxIdleTime;
+        break;
+    case F::ConcernTime:
+        copy = &d.concernTime;
+        break;
+    case F::CaptureComboKey:
+        return;
+    }
+    if (!copy)
+        return;
+    *copy = value;
+    d.edited |= field;
+}
+
+void SettingsStore::editDialogComboKey(std::string_view comboKey) {
+    m_dialog.captureComboKey = std::string(comboKey);
+    m_dialog.edited |= SettingsDialogCopies::CaptureComboKey;
 }
 
 void SettingsStore::ApplySettingsDialog() {
@@ -279,6 +336,8 @@ void SettingsStore::ApplySettingsDialog() {
         SaveSetting("Capture Combo Key", c.captureComboKey.view());
         m_view.rebuildHotkeyTable(c.captureComboKey.str());
     }
+    // Everything the member chose is now the record.
+    m_dialog.edited = 0;
 }
 
 void SettingsStore::CancelSettingsDialog() {
@@ -295,7 +354,7 @@ void SettingsStore::OnSaveIdToggled(bool checked, std::string_view idBoxText) {
         m_config.saveId = kOff;
     }
     SaveSetting("Save Id", m_config.saveId);
-    m_dialog.saveId = m_config.saveId;
+    refreshDialogCopies();
 }
 
 void SettingsStore::SaveWindowPlacement(const WindowPlacement& placement) {

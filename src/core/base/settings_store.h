@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,7 +67,15 @@ public:
 
     // The dialog's working copies: set from the record at load, edited by the
     // dialog, written back by ApplySettingsDialog, reset on cancel.
-    SettingsDialogCopies& dialogCopies() { return m_dialog; }
+    const SettingsDialogCopies& dialogCopies() const { return m_dialog; }
+    // The member changed one copy in the dialog.
+    void editDialogCopy(SettingsDialogCopies::Field field, int value);
+    void editDialogComboKey(std::string_view comboKey);
+    // The record changed while the dialog may be open (a new configuration,
+    // a reload): every copy the member has not touched follows the record,
+    // and the listener (the open dialog) is told so it can show them.
+    void refreshDialogCopies();
+    void setDialogCopiesListener(std::function<void()> listener) { m_dialogListener = std::move(listener); }
     void ApplySettingsDialog();
     void CancelSettingsDialog();
 
@@ -96,6 +105,7 @@ private:
     AutoStartPort& m_autoStart;
     SettingsViewPort& m_view;
     SettingsDialogCopies m_dialog;
+    std::function<void()> m_dialogListener;
     std::string m_storedUserId;
     bool m_clearPasswordPending = false;
 };

@@ -12,6 +12,7 @@
 #include "messages/messages_module.h"
 #include "messages/notes_module.h"
 #include "recording/recording_module.h"
+#include "settings/settings_module.h"
 #include "text/cp949.h"
 #include "trade/trade_actions_module.h"
 #include "trade/trade_module.h"
@@ -21,6 +22,8 @@
 #include "view/panel_buttons.h"
 #include "view/status_label.h"
 #include "view/view_host.h"
+#include "web/browser_forms.h"
+#include "web/site_links.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -50,6 +53,8 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_frame->setCentralWidget(m_host);
     m_settingsView = new SettingsView(*m_frame, m_host->login());
     m_errorDialogs = std::make_unique<ErrorDialogs>(m_host, m_options.programDir);
+    m_browser = std::make_unique<BrowserForms>(m_options.formsDir, m_options.openUrl);
+    m_host->panel().setBrowser(m_browser.get());
 
     bool ok = false;
     const int splashMs = qEnvironmentVariableIntValue("BRIMLO_SPLASH_MS", &ok);
@@ -84,6 +89,11 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     // Made here, at start-up, so the capture component and the clean-up
     // that OnInitialUpdate runs find it.
     viewOptions.evidenceFolder = base::ensureEvidenceFolder().path;
+    // A test or a demo on other ports points the program at its own site.
+    if (qEnvironmentVariableIsSet("BRIMLO_SITE_ROOT"))
+        viewOptions.site.siteRoot = qEnvironmentVariable("BRIMLO_SITE_ROOT").toStdString();
+    if (qEnvironmentVariableIsSet("BRIMLO_STORE_HOST"))
+        viewOptions.site.storeHost = qEnvironmentVariable("BRIMLO_STORE_HOST").toStdString();
     m_view = std::make_unique<app::MainView>(ports, viewOptions);
     m_placement = std::make_unique<WindowPlacement>(*m_frame, m_view->settings());
     m_tray = new TrayController(*m_frame, *m_view, m_options.programDir, m_options.trayAvailable);
@@ -93,6 +103,7 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_messages = std::make_unique<MessagesModule>(*m_view, m_modeless, m_host, m_options.programDir);
     m_trade->setMessageSeam(&m_messages->seam());
     m_notes = std::make_unique<NotesModule>(*m_view, *m_trade, *m_messages, m_modeless, m_host, m_options.programDir);
+    m_settingsModule = std::make_unique<SettingsModule>(m_view->settings(), m_frame.get());
 
     m_frame->setExitGate(this);
     connectCommands();
@@ -110,9 +121,26 @@ void Composition::connectCommands() {
     QObject::connect(&m_host->buttons(), &PanelButtons::tabClicked, m_frame.get(), [&view](agent::TradeTab tab) {
         view.flags().currentPanel = tab == agent::TradeTab::Selling ? 1 : 2;
     });
-    // The top buttons (site pages) and the record row stay disabled until
-    // their parts of the program connect to topButtonClicked and
-    // recordButtonClicked.
+    QObject::connect(&m_host->buttons(), &PanelButtons::topButtonClicked, m_frame.get(),
+                     [&view](int index) { view.onTopButton(index); });
+    m_host->buttons().setTopButtonsEnabled(true);
+    QObject::connect(m_frame.get(), &MainWindow::siteHomeRequested, m_frame.get(),
+                     [&view] { view.sitePages().OpenSiteHome(); });
+    m_tray->siteHomeAction()->setEnabled(true);
+    // The member's own figures link to where they are kept on the site;
+    // the labels are made with the logged-in layout, off the start path.
+    auto* links =
+        new SiteLinks([&view](const std::string& url) { return view.sitePages().OpenLink(url); }, m_frame.get());
+    links->attach(login.signUpLink(), ui::returnUrl::Membership);
+    QObject::connect(m_host, &ViewHost::loggedInLayoutShown, links, [this, links] {
+        if (links->property("attached").toBool())
+            return;
+        links->setProperty("attached", true);
+        MemberHeader& header = m_host->header();
+        links->attach(header.memberNameLabel(), ui::returnUrl::PersonalData);
+        links->attach(header.moneyLabel(), ui::returnUrl::Account);
+        links->attach(header.messageLabel(), ui::returnUrl::Messages);
+    });
 
     QObject::connect(m_tray, &TrayController::loginRequested, m_frame.get(), [&view] { view.OnBtnlogin(); });
     // A recording refuses it with a box of the core's; while an exchange runs
@@ -128,6 +156,31 @@ void Composition::connectCommands() {
     QObject::connect(messageList, &QAction::triggered, m_frame.get(), &MainWindow::messagesRequested);
     m_tray->messagesAction()->setEnabled(true);
     QObject::connect(m_frame.get(), &MainWindow::messagesRequested, m_frame.get(), [this] { m_messages->openList(); });
+    // The member's pages on the site, in the browser through the site's
+    // redirect; a browser that cannot be started is told like a link.
+    myPage->addSeparator();
+    const struct {
+        const char* caption;
+        const char* name;
+        const char* returnUrl;
+    } sitePages[] = {{"마이페이지(&P)", "menuMyPage", ui::returnUrl::MyPage},
+                     {"개인정보 수정(&I)", "menuEditPersonalData", ui::returnUrl::EditPersonalData},
+                     {"고객센터(&C)", "menuCustomerCentre", ui::returnUrl::CustomerCentre}};
+    for (const auto& p : sitePages) {
+        QAction* a = myPage->addAction(QString::fromUtf8(p.caption));
+        a->setObjectName(QString::fromLatin1(p.name));
+        QObject::connect(a, &QAction::triggered, m_frame.get(),
+                         [&view, url = p.returnUrl] { view.sitePages().OpenLink(url); });
+    }
+
+    // "환경설정(&E)": one action in the frame's menu and the tray's.
+    m_tray->settingsAction()->setEnabled(true);
+    QObject::connect(m_frame.get(), &MainWindow::settingsRequested, m_settingsModule.get(), &SettingsModule::open);
+    QObject::connect(m_settingsView, &SettingsView::hotkeyTableChanged, m_frame.get(),
+                     [this](const std::string& comboKey) {
+                         if (m_hook)
+                             m_hook->rebuildHotkeyTable(comboKey);
+                     });
 
     QObject::connect(m_frame.get(), &MainWindow::stateSaveRequested, m_frame.get(), [this] { m_placement->save(); });
     QObject::connect(m_frame.get(), &MainWindow::exiting, m_frame.get(), [this] { savePlacementAtExit(); });

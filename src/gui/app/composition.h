@@ -10,6 +10,7 @@
 #include "net/socket.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -23,10 +24,12 @@ class XdgAutoStart;
 
 namespace brimlo::gui {
 
+class BrowserForms;
 class MessagesModule;
 class NotesModule;
 class QueuedPost;
 class RecordingModule;
+class SettingsModule;
 class SettingsView;
 class SoundPlayer;
 class TimerTable;
@@ -52,6 +55,11 @@ struct ProgramOptions {
     QString autostartDir;
     // Program path written into the autostart entry; empty: this executable.
     QString programPath;
+    // Hands an address to the member's browser or mail program; empty: the
+    // desktop's own.
+    std::function<bool(const QUrl&)> openUrl;
+    // Folder of the self-posting pages; empty: below the runtime folder.
+    QString formsDir;
 };
 
 // The whole program put together: the frame, the view's parts, the core's
@@ -90,6 +98,7 @@ public:
     RecordingModule& recording() { return *m_recording; }
     MessagesModule& messages() { return *m_messages; }
     NotesModule& notes() { return *m_notes; }
+    SettingsModule& settingsModule() { return *m_settingsModule; }
     ModelessWindows& modeless() { return m_modeless; }
 
 private:
@@ -107,6 +116,7 @@ private:
     ViewHost* m_host = nullptr;
     SettingsView* m_settingsView = nullptr;
     std::unique_ptr<ErrorDialogs> m_errorDialogs;
+    std::unique_ptr<BrowserForms> m_browser;
     std::unique_ptr<base::XdgAutoStart> m_autoStart;
     std::unique_ptr<app::MainView> m_view;
     std::unique_ptr<WindowPlacement> m_placement;
@@ -118,6 +128,7 @@ private:
     std::unique_ptr<RecordingModule> m_recording;
     std::unique_ptr<MessagesModule> m_messages;
     std::unique_ptr<NotesModule> m_notes;
+    std::unique_ptr<SettingsModule> m_settingsModule;
     base::HookSeam* m_hook = nullptr;
     bool m_placementRestored = false;
     bool m_placementSaved = false;

@@ -25,6 +25,9 @@ LoginPanel::LoginPanel(QWidget* host) : QObject(host), m_host(host) {
     m_saveId = new QCheckBox(QStringLiteral("Save Id"), host);
     m_loginButton = new QPushButton(QStringLiteral("로그인"), host);
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_signUp = new QLabel(QStringLiteral("<u>무료 회원가입</u>"), host);
+    m_signUp->setObjectName(QStringLiteral("signUpLink"));
+    m_signUp->setAlignment(Qt::AlignCenter);
     connect(m_loginButton, &QPushButton::clicked, this, &LoginPanel::loginRequested);
     // Enter in the password box logs in, like the button.
     connect(m_pwdEdit, &QLineEdit::returnPressed, this, &LoginPanel::loginRequested);
@@ -69,8 +72,8 @@ void LoginPanel::clearPasswordBox() {
 void LoginPanel::showLayout(agent::ViewLayout layout) {
     m_layout = layout;
     const bool login = layout == agent::ViewLayout::Login;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_idCaption, m_pwdCaption, m_idEdit, m_pwdEdit, m_saveId, m_loginButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_idCaption, m_pwdCaption, m_idEdit, m_pwdEdit, m_saveId,
+                                                      m_loginButton, m_signUp})
         w->setVisible(login);
 }
 
@@ -91,6 +94,8 @@ void LoginPanel::place(QSize size) {
     m_saveId->setGeometry(left + 70, y, boxW, 22);
     y += 30;
     m_loginButton->setGeometry(left + 70, y, boxW, 30);
+    y += 38;
+    m_signUp->setGeometry(left + 70, y, boxW, 18);
 }
 
 } // namespace brimlo::gui

@@ -37,6 +37,8 @@ public:
     QLineEdit* passwordEdit() const { return m_pwdEdit; }
     QCheckBox* saveIdBox() const { return m_saveId; }
     QPushButton* loginButton() const { return m_loginButton; }
+    // "무료 회원가입": the site's sign-up page (linked by the composition).
+    QLabel* signUpLink() const { return m_signUp; }
 
     void showLayout(agent::ViewLayout layout) override;
     void place(QSize size) override;
@@ -55,6 +57,7 @@ private:
     QLineEdit* m_pwdEdit = nullptr;
     QCheckBox* m_saveId = nullptr;
     QPushButton* m_loginButton = nullptr;
+    QLabel* m_signUp = nullptr;
     agent::ViewLayout m_layout = agent::ViewLayout::Start;
 };
 

@@ -1,9 +1,12 @@
 #include "view/main_panel.h"
 
+#include "common/dialogs.h"
 #include "common/qt_text.h"
 #include "view/banner.h"
 #include "view/geometry.h"
+#include "web/browser_forms.h"
 
+#include <QApplication>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -39,20 +42,26 @@ void MainPanel::showLocalPage(agent::PageArea area, const std::string& filePath)
     m_stack->setCurrentWidget(m_page);
 }
 
-void MainPanel::showSitePage(agent::PageArea area, const std::string& sitePath) {
-    // The simple page view cannot fetch the site's pages; it names the page
-    // until the embedded browser arrives.
-    m_lastSitePage = fromUtf8(sitePath);
+void MainPanel::showSitePage(agent::PageArea area, const ui::PageRequest& request) {
+    const QUrl url(fromUtf8(request.url));
+    m_lastSitePage = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
     if (area == agent::PageArea::Panel) {
         m_page->setHtml(QStringLiteral("<p align=\"center\">%1</p>").arg(m_lastSitePage.toHtmlEscaped()));
         m_stack->setCurrentWidget(m_page);
     }
 }
 
-void MainPanel::OpenPanelPage(const std::string& page, const std::string& cp949UserId, const std::string& otp) {
-    (void)cp949UserId;
-    (void)otp; // never shown: the one-time value identifies the login
-    showSitePage(agent::PageArea::Panel, page);
+int MainPanel::openInBrowser(const ui::PageRequest& request) {
+    return m_browser ? m_browser->open(request) : 31;
+}
+
+int MainPanel::openWithDesktop(const std::string& url) {
+    return m_browser ? m_browser->openUrl(QUrl(fromUtf8(url))) : 31;
+}
+
+void MainPanel::warnHyperlinkFailed(const std::string& utf8Text) {
+    QApplication::beep();
+    Dialogs::information(m_stack->window(), fromUtf8(utf8Text));
 }
 
 void MainPanel::ensureTradeTrees() {

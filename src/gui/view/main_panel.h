@@ -13,6 +13,7 @@ class QWidget;
 namespace brimlo::gui {
 
 class Banner;
+class BrowserForms;
 
 // The main panel: the page area (site pages, the wait page) and the two
 // trade trees in one stacked widget. Banner pages go to the banner.
@@ -23,8 +24,15 @@ public:
 
     // PagePort
     void showLocalPage(agent::PageArea area, const std::string& filePath) override;
-    void showSitePage(agent::PageArea area, const std::string& sitePath) override;
-    void OpenPanelPage(const std::string& page, const std::string& cp949UserId, const std::string& otp) override;
+    // The light page view cannot fetch the site's pages: it names the page
+    // (address without query; never the form, which holds the OTP).
+    void showSitePage(agent::PageArea area, const ui::PageRequest& request) override;
+    int openInBrowser(const ui::PageRequest& request) override;
+    int openWithDesktop(const std::string& url) override;
+    void warnHyperlinkFailed(const std::string& utf8Text) override;
+
+    // Where pages for the member's browser go; null: nowhere (reason 31).
+    void setBrowser(BrowserForms* browser) { m_browser = browser; }
 
     // The trade trees (a widget each, made by the trade module) take the
     // places of the placeholders, or join the panel when there were none.
@@ -57,6 +65,7 @@ private:
     QWidget* m_sellingTree = nullptr;
     QWidget* m_buyingTree = nullptr;
     Banner& m_banner;
+    BrowserForms* m_browser = nullptr;
     QString m_lastSitePage;
     agent::ViewLayout m_layout = agent::ViewLayout::Start;
 };

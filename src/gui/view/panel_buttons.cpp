@@ -137,14 +137,34 @@ void PanelButtons::showLayout(agent::ViewLayout layout) {
     }
 }
 
+void PanelButtons::fitCaption(int index) {
+    // A caption cut to "물…색" names nothing: at narrow widths the picture
+    // goes first, then the letters shrink until the whole caption fits.
+    QToolButton* b = m_top[index];
+    const int width = b->width();
+    QFont font = m_host->font();
+    b->setFont(font);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (b->sizeHint().width() <= width)
+        return;
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    constexpr qreal kSmallestPoint = 6.0;
+    while (b->sizeHint().width() > width && font.pointSizeF() - 0.5 >= kSmallestPoint) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        b->setFont(font);
+    }
+}
+
 void PanelButtons::place(QSize size) {
     if (m_layout != agent::ViewLayout::LoggedIn || !m_made)
         return;
     const int W = size.width();
     // Two rows of five.
     const int bw = (W - 10) / 5;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         m_top[i]->setGeometry(5 + (i % 5) * bw, viewgeo::kTopButtonsY + (i / 5) * 24, bw, 22);
+        fitCaption(i);
+    }
     m_tabSell->setGeometry(5, viewgeo::kTabsY, (W - 10) / 2, 24);
     m_tabBuy->setGeometry(5 + (W - 10) / 2, viewgeo::kTabsY, (W - 10) / 2, 24);
 }

@@ -50,6 +50,7 @@ signals:
 private:
     void ensureWidgets();
     void applyTopLook(int index);
+    void fitCaption(int index);
     void setVisible(bool on);
 
     QWidget* m_host;

@@ -60,6 +60,8 @@ void ViewHost::applyLayout(agent::ViewLayout layout) {
             m_login->focusPasswordBox();
         emit loginLayoutShown();
     }
+    if (layout == agent::ViewLayout::LoggedIn)
+        emit loggedInLayoutShown();
 }
 
 void ViewHost::closeChildDialogs() {

@@ -47,6 +47,8 @@ public:
 signals:
     // Once, the first time the login layout is on screen.
     void loginLayoutShown();
+    // Each time the logged-in layout is applied.
+    void loggedInLayoutShown();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

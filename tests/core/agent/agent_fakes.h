@@ -52,17 +52,6 @@ public:
     int refreshed = 0, resets = 0;
 };
 
-class FakePages : public agent::PagePort {
-public:
-    void showLocalPage(agent::PageArea a, const std::string& p) override { local.emplace_back(a, p); }
-    void showSitePage(agent::PageArea a, const std::string& p) override { site.emplace_back(a, p); }
-    void OpenPanelPage(const std::string& page, const std::string& user, const std::string& otp) override {
-        panel.push_back(page + "|" + user + "|" + otp);
-    }
-    std::vector<std::pair<agent::PageArea, std::string>> local, site;
-    std::vector<std::string> panel;
-};
-
 class FakeErrorDialog : public agent::ErrorDialogPort {
 public:
     void showErrorDialog(int code, const std::string& text) override {
@@ -146,7 +135,8 @@ public:
         return tickResult;
     }
     void clearPerLoginData() override { ++cleared; }
-    int loaded = 0, ticks = 0, tickResult = 0, cleared = 0;
+    void openMarketplaceDialog() override { ++marketplaceOpened; }
+    int loaded = 0, ticks = 0, tickResult = 0, cleared = 0, marketplaceOpened = 0;
 };
 
 // Raw Agent reply frames, the bodies as the Agent server writes them.
@@ -212,6 +202,7 @@ struct ViewHarness {
         options.timeouts = net::Timeouts{500, 500};
         options.errorSink = &errors;
         options.wait = [this](int ms) { waits.push_back(ms); };
+        options.site = ui::SiteAddresses{"http://site.test/", "http://store.test"};
         view = std::make_unique<app::MainView>(ports, options);
         view->setTradeSeam(&trade);
         view->setRecordingSeam(&recording);

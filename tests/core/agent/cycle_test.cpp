@@ -1,6 +1,7 @@
 #include "agent_fakes.h"
 
 #include "text/cp949.h"
+#include "ui/settings_dialog_model.h"
 
 #include <gtest/gtest.h>
 
@@ -327,4 +328,33 @@ TEST(Cycle, UnknownReplyFailsTheCycleWithTheBodyInTheReport) {
     EXPECT_EQ(h.errors.reports[0].code, 2181);
     // The end mark behind the body is not part of the text.
     EXPECT_EQ(h.errors.reports[0].text, "ReqCycle: failure in RecvAgentMsg. ret=[9], data=[<X>y]");
+}
+
+// A configuration arriving while the settings dialog is open: the interval
+// the member has not touched follows the server and is not written back on
+// OK; one the member picked survives the cycle.
+TEST(Cycle, ConfigurationUnderTheOpenSettingsDialog) {
+    const struct {
+        const char* name;
+        int picked; // entry of the minutes list, -1 untouched
+        std::vector<std::string> writtenOnOk;
+        int concernAfter;
+    } cases[] = {{"untouched follows the server", -1, {"Sound"}, 7},
+                 {"a picked interval survives", 2, {"Sound", "Concern Time"}, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ViewHarness h;
+        login(h);
+        ui::SettingsDialogModel dialog(h.view->settings());
+        dialog.onCheckClicked(ui::SettingsCheck::Sound, false);
+        if (c.picked >= 0)
+            dialog.onConcernSelected(c.picked);
+        h.server.next(test::replyWith(wireFrame(0x24, newConf(h.server.port(), "40")) + wireFrame(0x5F, "<EndOK>")));
+        ASSERT_EQ(h.view->ReqCycle(), 0);
+        h.backend.clearWriteLog();
+        dialog.ok();
+        EXPECT_EQ(h.backend.writeLog(), c.writtenOnOk);
+        EXPECT_EQ(h.view->config().concernTime, c.concernAfter);
+        EXPECT_EQ(h.backend.readInt("Concern Time"), c.concernAfter);
+    }
 }

@@ -49,7 +49,8 @@ TEST(Login, SendsTheLoginFrameThenTheFirstCycleAndLogsIn) {
     ASSERT_EQ(h.buttons.captions.size(), 10u);
     EXPECT_EQ(h.buttons.captions[4], "물품등록/검색");
     ASSERT_FALSE(h.pages.site.empty());
-    EXPECT_EQ(h.pages.site.back().second, "/sol_messenger/banner.html");
+    EXPECT_EQ(h.pages.site.back().first, ui::PageArea::Banner);
+    EXPECT_EQ(h.pages.site.back().second, (ui::PageRequest{"http://site.test/sol_messenger/banner.html", {}, {}}));
     EXPECT_EQ(h.view->session().lastSearchTime(), "20240501120000");
     EXPECT_EQ(h.backend.readText("User ID"), "kim");
     EXPECT_EQ(h.recording.afterLogins, 1);
@@ -101,13 +102,16 @@ TEST(Login, PresenceStringChoosesTheFirstPanel) {
         ASSERT_TRUE(h.view->flags().loggedIn) << c.presence;
         if (c.tab == 0) {
             EXPECT_TRUE(h.buttons.tabs.empty());
-            EXPECT_EQ(h.pages.panel, std::vector<std::string>{"sol_login.jsp|kim|A1B2C3D4"});
+            ASSERT_EQ(h.pages.site.size(), 2u); // the panel page, then the banner
+            EXPECT_EQ(h.pages.site[0].first, ui::PageArea::Panel);
+            EXPECT_EQ(h.pages.site[0].second.body, "sUserID=kim&sOTP=A1B2C3D4&sPageName=sol_login.jsp");
             EXPECT_FALSE(h.view->flags().openTabAfterLogin);
         } else {
             ASSERT_EQ(h.buttons.tabs.size(), 1u) << c.presence;
             EXPECT_EQ(static_cast<int>(h.buttons.tabs[0]), c.tab) << c.presence;
             EXPECT_EQ(h.view->flags().currentPanel, c.tab);
-            EXPECT_TRUE(h.pages.panel.empty());
+            ASSERT_EQ(h.pages.site.size(), 1u) << c.presence;
+            EXPECT_EQ(h.pages.site[0].first, ui::PageArea::Banner);
             EXPECT_TRUE(h.view->flags().openTabAfterLogin);
         }
     }

@@ -142,11 +142,12 @@ TEST(SettingsStore, ApplySettingsDialogWritesOnlyChangesInOrder) {
     Fixture f;
     f.store.LoadSettings();
     f.backend.clearWriteLog();
-    auto& d = f.store.dialogCopies();
-    d.captureComboKey = "Ctrl";
-    d.windowsPosTopMost = 1;
-    d.windowsAutoStart = 9;
-    d.concernTime = 15;
+    using F = base::SettingsDialogCopies;
+    const auto& d = f.store.dialogCopies();
+    f.store.editDialogComboKey("Ctrl");
+    f.store.editDialogCopy(F::WindowsPosTopMost, 1);
+    f.store.editDialogCopy(F::WindowsAutoStart, 9);
+    f.store.editDialogCopy(F::ConcernTime, 15);
     f.store.ApplySettingsDialog();
     EXPECT_EQ(f.backend.writeLog(), (std::vector<std::string>{"Windows Auto Start", "Windows Pos TopMost",
                                                               "Concern Time", "Capture Combo Key"}));
@@ -157,7 +158,7 @@ TEST(SettingsStore, ApplySettingsDialogWritesOnlyChangesInOrder) {
 
     // Cancel resets the copies from the record and writes nothing.
     f.backend.clearWriteLog();
-    d.sound = 9;
+    f.store.editDialogCopy(F::Sound, 9);
     f.store.CancelSettingsDialog();
     EXPECT_EQ(d.sound, 1);
     f.store.ApplySettingsDialog();
@@ -195,7 +196,7 @@ TEST(XdgAutoStart, SwitchedOffInDialogStaysOffAcrossStarts) {
         store.LoadSettings();
         ASSERT_TRUE(std::filesystem::exists(autostart.entryPath()));
         EXPECT_NE(dir.read("autostart/Brimlo.desktop").find("Exec=\"/opt/brimlo dir/brimlo\""), std::string::npos);
-        store.dialogCopies().windowsAutoStart = 9;
+        store.editDialogCopy(base::SettingsDialogCopies::WindowsAutoStart, 9);
         store.ApplySettingsDialog();
         EXPECT_FALSE(std::filesystem::exists(autostart.entryPath()));
     }

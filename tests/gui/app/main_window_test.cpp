@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -347,26 +348,49 @@ TEST(MainWindow, AfterASessionEndWithoutInteractionItsCloseIsTakenWithoutABox) {
     h.core().setRecordingSeam(nullptr);
 }
 
-// Entries whose windows come with later parts of the program are there but
-// disabled, and once a part enables one, it reaches the frame's signal.
-TEST(MainWindow, MenuEntriesWithoutTheirWindowsAreDisabledUntilAPartTakesThem) {
+// "벨모라홈(&H)" sits in both menus and opens the site home in the member's
+// browser through a self-posting page.
+TEST(MainWindow, SiteHomeOpensTheBrowserFromTheMenus) {
     GuiHarness h(test::unusedPort(), /*tray=*/true);
     h.startToLogin();
+    QAction* home = h.tray().siteHomeAction();
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(h.tray().trayMenu()->actions().contains(home));
+    EXPECT_TRUE(home->isEnabled());
+    QSignalSpy spy(h.window, &gui::MainWindow::siteHomeRequested);
+    home->trigger();
+    EXPECT_EQ(spy.count(), 1);
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_TRUE(h.opened[0].isLocalFile());
+}
+
+// The site items of "마이페이지(&M)" each post their return address; a
+// browser that cannot start is told with the link's warning.
+TEST(MainWindow, MyPageMenuOpensTheSitePages) {
     const struct {
-        QAction* action;
-        void (gui::MainWindow::*signal)();
-    } cases[] = {{h.tray().settingsAction(), &gui::MainWindow::settingsRequested},
-                 {h.tray().siteHomeAction(), &gui::MainWindow::siteHomeRequested}};
+        const char* action;
+        const char* rtUrl;
+    } cases[] = {{"menuMyPage", "../mypage/mypage_main.jsp"},
+                 {"menuEditPersonalData", "../mypage/mypage_myinfo_sub02.jsp"},
+                 {"menuCustomerCentre", "../consult/consult_main.jsp"}};
     for (const auto& c : cases) {
-        ASSERT_NE(c.action, nullptr);
-        EXPECT_TRUE(h.tray().trayMenu()->actions().contains(c.action));
-        EXPECT_FALSE(c.action->isEnabled()) << c.action->text().toStdString();
-        QSignalSpy spy(h.window, c.signal);
-        c.action->trigger();
-        EXPECT_EQ(spy.count(), 0);
-        c.action->setEnabled(true);
-        c.action->trigger();
-        EXPECT_EQ(spy.count(), 1);
+        SCOPED_TRACE(c.action);
+        GuiHarness h(test::unusedPort());
+        h.startToLogin();
+        auto* action = h.window->findChild<QAction*>(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        ASSERT_EQ(h.opened.size(), 1u);
+        QFile page(h.opened[0].toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(page.readAll())
+                        .contains(QStringLiteral("name=\"rt_url\" value=\"%1\"").arg(QString::fromLatin1(c.rtUrl))));
+        EXPECT_TRUE(h.trace.messageBoxes().isEmpty());
+
+        h.openSucceeds = false;
+        action->trigger();
+        ASSERT_FALSE(h.trace.messageBoxes().isEmpty());
+        EXPECT_TRUE(h.trace.messageBoxes().back().startsWith(QStringLiteral("Unable to open hyperlink:\n\n")));
     }
 }
 

@@ -1,8 +1,10 @@
 #include "gui_fixture.h"
 
 #include "common/modeless_windows.h"
+#include "web/site_links.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -117,9 +119,83 @@ TEST(View, LoggedInWidgetsAreMadeOnlyWhenThatLayoutShows) {
     EXPECT_EQ(h.view().findChild<QWidget*>(QStringLiteral("idBox"))->isVisible(), false);
 }
 
-// The tabs work; the top buttons are shown but wait for the part of the
-// program that opens their pages.
-TEST(View, TabButtonsSwitchTreesAndTheTopButtonsAreDisabled) {
+// The member's figures link to their site pages; an opened link is drawn
+// as visited, one that cannot open is told and stays as it was.
+TEST(View, MemberLabelsOpenTheirSitePages) {
+    test::FakeServer server;
+    server.next(test::replyWith(test::loginReply()));
+    server.next(test::replyWith(test::cycleReply()));
+    GuiHarness h(server.port());
+    test::logIn(h, server);
+    const struct {
+        QLabel* label;
+        const char* rtUrl;
+    } cases[] = {{h.header().memberNameLabel(), "../mypage/mypage_myinfo_sub01.jsp"},
+                 {h.header().moneyLabel(), "../mypage/mypage_account_sub01.jsp"},
+                 {h.header().messageLabel(), "../mypage/mypage_message01_list.jsp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtUrl);
+        h.opened.clear();
+        h.openSucceeds = false;
+        QTest::mouseClick(c.label, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_FALSE(gui::SiteLinks::visited(c.label));
+        ASSERT_FALSE(h.trace.messageBoxes().isEmpty());
+        EXPECT_TRUE(h.trace.messageBoxes().back().startsWith(QStringLiteral("Unable to open hyperlink:")));
+        h.openSucceeds = true;
+        QTest::mouseClick(c.label, Qt::LeftButton, {}, QPoint(2, 2));
+        ASSERT_EQ(h.opened.size(), 2u);
+        QFile page(h.opened[1].toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(page.readAll())
+                        .contains(QStringLiteral("name=\"rt_url\" value=\"%1\"").arg(QString::fromLatin1(c.rtUrl))));
+        EXPECT_TRUE(gui::SiteLinks::visited(c.label));
+    }
+}
+
+// "무료 회원가입" on the login screen: the site's sign-up page through the
+// redirect, with no ID or OTP (there is none yet).
+TEST(View, SignUpLinkOpensTheMembershipPage) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    QLabel* link = h.login().signUpLink();
+    ASSERT_TRUE(link->isVisible());
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    ASSERT_EQ(h.opened.size(), 1u);
+    QFile page(h.opened[0].toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral(R"(name="rt_url" value="../membership/membership_adduce.jsp")")));
+    EXPECT_FALSE(html.contains(QStringLiteral("sUserID")));
+    EXPECT_TRUE(gui::SiteLinks::visited(link));
+}
+
+// Whatever the font, the narrowest window shows every top button's whole
+// caption: nothing is cut to "물…색".
+TEST(View, TopButtonCaptionsFitWhole) {
+    GuiHarness h(test::unusedPort());
+    h.startToLogin();
+    h.view().applyLayout(agent::ViewLayout::LoggedIn);
+    h.buttons().setTopButtonCaptions({"판매물품", "구매물품", "관심물품", "시세", "물품등록/검색", "개인상점",
+                                      "계좌관리", "고객상담", "벨모라홈", "마이페이지"});
+    for (int points : {9, 12, 14}) {
+        QFont font = h.view().font();
+        font.setPointSize(points);
+        h.view().setFont(font);
+        for (QSize size : {QSize(360, 500), QSize(600, 800)}) {
+            h.view().resize(size);
+            h.buttons().place(size);
+            for (int i = 0; i < 10; ++i) {
+                QToolButton* b = h.buttons().topButton(i);
+                EXPECT_LE(b->sizeHint().width(), b->width())
+                    << b->text().toStdString() << " at " << points << "pt, " << size.width();
+            }
+        }
+    }
+    EXPECT_EQ(h.buttons().topButton(4)->text(), QStringLiteral("물품등록/검색"));
+}
+
+// The tabs switch the trees; the top buttons are shown and enabled.
+TEST(View, TabButtonsSwitchTreesAndTheTopButtonsAreEnabled) {
     GuiHarness h(test::unusedPort());
     h.startToLogin();
     h.view().applyLayout(agent::ViewLayout::LoggedIn);
@@ -136,8 +212,28 @@ TEST(View, TabButtonsSwitchTreesAndTheTopButtonsAreDisabled) {
     }
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(h.buttons().topButton(i)->isVisible()) << i;
-        EXPECT_FALSE(h.buttons().topButton(i)->isEnabled()) << i;
+        EXPECT_TRUE(h.buttons().topButton(i)->isEnabled()) << i;
     }
+}
+
+// Logged in, a panel button shows its page in the panel and a site button
+// opens the member's browser.
+TEST(View, TopButtonsOpenTheirPages) {
+    test::FakeServer server;
+    server.next(test::replyWith(test::loginReply()));
+    server.next(test::replyWith(test::cycleReply()));
+    GuiHarness h(server.port());
+    test::logIn(h, server);
+    QTest::mouseClick(h.buttons().topButton(2), Qt::LeftButton);
+    EXPECT_EQ(h.core().flags().currentPanel, 3);
+    EXPECT_EQ(h.panel().stack()->currentWidget(), h.panel().page());
+    EXPECT_EQ(h.panel().lastSitePage().toStdString(),
+              ui::SiteAddresses::builtin().siteRoot + "sol_messenger/sol_main_login_1.jsp");
+    EXPECT_TRUE(h.opened.empty());
+    QTest::mouseClick(h.buttons().topButton(9), Qt::LeftButton);
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_TRUE(h.opened[0].isLocalFile());
+    EXPECT_EQ(h.core().flags().currentPanel, 3);
 }
 
 // Modeless windows are closed on logout wherever they are parented: the

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The settings dialog in the real program on a private Xvfb display: opened
+# from the frame's menu, the autostart box cleared with the keyboard, OK.
+# The profile file and the autostart entry are what must follow.
+#   settings_e2e.sh autostart_off BRIMLO
+set -uo pipefail
+CASE="$1" BRIMLO="$2"
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/brimlo-e2e.XXXXXX")"
+export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p "$XDG_CONFIG_HOME/Brimlo" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+TRACE="$WORK/trace.jsonl"
+CONF="$XDG_CONFIG_HOME/Brimlo/Brimlo.conf"
+ENTRY="$XDG_CONFIG_HOME/autostart/Brimlo.desktop"
+
+PIDS=()
+cleanup() {
+    local i
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null; wait "${PIDS[i]}" 2>/dev/null; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    echo "--- Brimlo.conf"; cat "$CONF" 2>/dev/null
+    echo "--- trace"; cat "$TRACE" 2>/dev/null
+    echo "--- brimlo"; tail -20 "$WORK/brimlo.log" 2>/dev/null
+    exit 1
+}
+waitFor() {
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do eval "$1" && return 0; sleep 0.1; done
+    return 1
+}
+lastLayout() {
+    grep '"event":"layout"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"layout":"\([^"]*\)".*/\1/'
+}
+
+# No server is needed: the dialog edits local settings only. Port 9 keeps a
+# stray login attempt from reaching anything.
+cat >"$CONF" <<CONF
+[Settings]
+Agent%20Count=1
+Agent0%20IP=127.0.0.1
+Agent%20Port=9
+CONF
+
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+waitFor "[ -s '$WORK/display' ]" 30 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+
+BRIMLO_TRACE_FILE="$TRACE" "$BRIMLO" >"$WORK/brimlo.log" 2>&1 &
+PIDS+=($!)
+waitFor 'window="$(xdotool search --onlyvisible --classname brimlo 2>/dev/null | head -n1)"; [ -n "$window" ]' 30 ||
+    fail "no Brimlo window"
+waitFor '[ "$(lastLayout)" = login ]' 30 || fail "the login layout did not show"
+# The first run makes the entry whatever the setting says.
+waitFor "[ -f '$ENTRY' ]" 10 || fail "no autostart entry after the first start"
+waitFor "grep -q '^Windows%20Auto%20Start=1' '$CONF'" 10 || fail "autostart not stored as on"
+
+case "$CASE" in
+autostart_off)
+    # "브림로(&B)" then "환경설정(&E)", by their mnemonics.
+    for attempt in 1 2 3; do
+        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+        xdotool key --clearmodifiers alt+b
+        sleep 0.5
+        xdotool key e
+        waitFor "grep -q '환경설정' '$TRACE'" 5 && break
+        xdotool key Escape Escape
+    done
+    grep '"event":"dialog"' "$TRACE" | grep -q '환경설정' || fail "the settings dialog did not open"
+    dialog=""
+    waitFor 'dialog="$(xdotool search --onlyvisible --name "환경설정" 2>/dev/null | head -n1)"; [ -n "$dialog" ]' 10 ||
+        fail "the settings dialog is not on the screen"
+    xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog" 2>/dev/null
+    # The dialog opens with the keyboard on "윈도우 시작시 자동실행"; OK is
+    # its default button.
+    xdotool key space
+    sleep 0.3
+    xdotool key Return
+    waitFor "! xdotool search --onlyvisible --name '환경설정' >/dev/null 2>&1" 10 || fail "the dialog did not close"
+    waitFor "[ ! -e '$ENTRY' ]" 10 || fail "the autostart entry is still there"
+    waitFor "grep -q '^Windows%20Auto%20Start=9' '$CONF'" 10 || fail "Brimlo.conf does not hold autostart off"
+    ;;
+*) fail "unknown case $CASE" ;;
+esac
+echo "PASS: $CASE"
