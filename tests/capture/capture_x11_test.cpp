@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -376,7 +378,9 @@ TEST_F(Capture, AFullDiskEndsTheVideoAndKeepsTheFilesCompletedBefore) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(results[0]);
-        int32_t out[5] = {-1, -1, -1, -1, -1};
+        // Error code and level, the still call, both counts; then, to tell a
+        // failure apart, pause and resume results and the bytes written.
+        int32_t out[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
         rlimit limit{16 * 1024, 16 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, SIG_IGN);
@@ -385,11 +389,11 @@ TEST_F(Capture, AFullDiskEndsTheVideoAndKeepsTheFilesCompletedBefore) {
         p.Height = kScreenHeight;
         if (TRQ_StartCapture(&p) == TRQ_OK) {
             std::this_thread::sleep_for(300ms);
-            TRQ_PauseCapture();
+            out[5] = TRQ_PauseCapture();
             // The next file starts with a picture of noise, far above the limit.
             ColourWindow noise(s_server->display(), 0, 0, kScreenWidth, kScreenHeight, 0);
             noise.fillWithNoise(kScreenWidth, kScreenHeight);
-            TRQ_ResumeCapture();
+            out[6] = TRQ_ResumeCapture();
             for (int i = 0; i < 600 && m_reports.errorsSoFar().empty(); ++i)
                 std::this_thread::sleep_for(50ms);
             auto errors = m_reports.errorsSoFar();
@@ -398,18 +402,19 @@ TEST_F(Capture, AFullDiskEndsTheVideoAndKeepsTheFilesCompletedBefore) {
                 out[1] = errors[0].level;
             }
             out[2] = TRQ_StillShotOn();
+            out[7] = static_cast<int32_t>(std::min<int64_t>(m_reports.bytes, INT32_MAX));
             TRQ_StopCapture(&out[3], &out[4]);
         }
         (void)!::write(results[1], out, sizeof out);
         ::_exit(0);
     }
     ::close(results[1]);
-    int32_t got[5] = {};
+    int32_t got[8] = {};
     ssize_t n = ::read(results[0], got, sizeof got);
     ::close(results[0]);
     ::waitpid(child, nullptr, 0);
     ASSERT_EQ(n, ssize_t(sizeof got));
-    EXPECT_EQ(got[0], TRQ_ERR_FILE);
+    EXPECT_EQ(got[0], TRQ_ERR_FILE) << "pause " << got[5] << ", resume " << got[6] << ", bytes " << got[7];
     EXPECT_EQ(got[1], TRQ_LEVEL_FATAL);
     EXPECT_EQ(got[2], TRQ_ERR_ENDED);
     EXPECT_EQ(got[3], 2) << "the first file stays counted";
