@@ -62,9 +62,11 @@ struct Inert : base::AutoStartPort,
     void refreshTradeTrees() override {}
     void setTopButtonCaptions(const std::array<std::string, 10>&) override {}
     void resetTopButtons() override {}
-    void showLocalPage(agent::PageArea, const std::string&) override {}
-    void showSitePage(agent::PageArea, const std::string&) override {}
-    void OpenPanelPage(const std::string&, const std::string&, const std::string&) override {}
+    void showLocalPage(ui::PageArea, const std::string&) override {}
+    void showSitePage(ui::PageArea, const ui::PageRequest& r) override { sink += r.url.size() + r.body.size(); }
+    int openInBrowser(const ui::PageRequest&) override { return 0; }
+    int openWithDesktop(const std::string&) override { return 0; }
+    void warnHyperlinkFailed(const std::string& t) override { sink += t.size(); }
     void showErrorDialog(int code, const std::string& t) override { sink += t.size() + static_cast<unsigned>(code); }
     void exitProcess(int) override {}
     bool startProgram(const std::string&, const std::string&) override { return true; }
