@@ -99,7 +99,7 @@ int receiveFiles(int socket, const char* dir, NodeList& list, QSF_BIN* firstDige
 }
 
 int serve(int socket, int (*getDir)(const EvidenceRecord*, char*), EvidenceRecord* record, EvidenceFileNode** files,
-          QSF_BIN** token, int verifyOption) {
+          QSF_BIN** token, int verifyOption, unsigned char* stampInput) {
     unsigned char head[20];
     uint32_t encryptedLength = 0;
     if (QSF_Socket_RecvAll(socket, head, 20) != QSF_OK || !recvWord(socket, encryptedLength))
@@ -159,6 +159,9 @@ int serve(int socket, int (*getDir)(const EvidenceRecord*, char*), EvidenceRecor
     unsigned char stamp[32];
     std::memcpy(stamp, infoDigest.bin.data, 16);
     std::memcpy(stamp + 16, firstDigest.bin.data, 16);
+    // Handed out before the check, so a refused token can be examined too.
+    if (stampInput != nullptr)
+        std::memcpy(stampInput, stamp, sizeof stamp);
     QSF_BIN stampBin{32, stamp};
     QSF_TSP_SOURCE source{QSF_TSP_IMPRINT_SHA256, {0, nullptr}};
     if (QSF_CSP_Hash(&source.hash, &stampBin, QSF_HASH_SHA256) != QSF_OK)
@@ -177,8 +180,10 @@ int serve(int socket, int (*getDir)(const EvidenceRecord*, char*), EvidenceRecor
 } // namespace
 } // namespace brimlo::evidence
 
-extern "C" int TRQ_EVI_Server(int socket, int (*getDir)(const EvidenceRecord* record, char* dir),
-                              EvidenceRecord* record, EvidenceFileNode** files, QSF_BIN** token, int verifyOption) {
+namespace {
+
+int serveChecked(int socket, int (*getDir)(const EvidenceRecord*, char*), EvidenceRecord* record,
+                 EvidenceFileNode** files, QSF_BIN** token, int verifyOption, unsigned char* stampInput) {
     if (getDir == nullptr || record == nullptr || files == nullptr || token == nullptr)
         return EVI_ERR_ARGUMENT;
     *files = nullptr;
@@ -187,8 +192,21 @@ extern "C" int TRQ_EVI_Server(int socket, int (*getDir)(const EvidenceRecord* re
     if (socket < 0)
         return EVI_ERR_RECV;
     try {
-        return brimlo::evidence::serve(socket, getDir, record, files, token, verifyOption);
+        return brimlo::evidence::serve(socket, getDir, record, files, token, verifyOption, stampInput);
     } catch (const std::bad_alloc&) {
         return EVI_ERR_MEMORY;
     }
+}
+
+} // namespace
+
+extern "C" int TRQ_EVI_Server(int socket, int (*getDir)(const EvidenceRecord* record, char* dir),
+                              EvidenceRecord* record, EvidenceFileNode** files, QSF_BIN** token, int verifyOption) {
+    return serveChecked(socket, getDir, record, files, token, verifyOption, nullptr);
+}
+
+extern "C" int TRQ_EVI_ServerStamp(int socket, int (*getDir)(const EvidenceRecord* record, char* dir),
+                                   EvidenceRecord* record, EvidenceFileNode** files, QSF_BIN** token, int verifyOption,
+                                   unsigned char* stampInput) {
+    return serveChecked(socket, getDir, record, files, token, verifyOption, stampInput);
 }

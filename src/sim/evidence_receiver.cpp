@@ -102,18 +102,24 @@ ReceivedEvidence receiveEvidence(int fd, const EvidenceTicket& ticket, const std
     EvidenceRecord record{};
     EvidenceFileNode* files = nullptr;
     QSF_BIN* token = nullptr;
-    out.code = TRQ_EVI_Server(fd, giveDirectory, &record, &files, &token, verifyOption);
+    unsigned char stampInput[32] = {};
+    out.code = TRQ_EVI_ServerStamp(fd, giveDirectory, &record, &files, &token, verifyOption, stampInput);
     t_upload = nullptr;
 
     for (EvidenceFileNode* n = files; n; n = n->next)
         out.files.push_back(std::filesystem::path(n->path).filename().string());
     TRQ_EVI_FreeData(files);
     out.dir = context.made;
-    // The authority's reply beside the recording, for checks with outside
-    // tools (openssl ts -reply -in token.tsr -text).
+    // The time-stamp token (a DER TimeStampToken, not a whole reply) and
+    // what it stamped beside the recording, so outside tools can check it
+    // without the library; the stamped bytes include the digest of the
+    // decrypted identification block, which is not kept (openssl ts -verify
+    // -token_in -in token.tsr -data stamp-input.bin -CAfile <tsa>/ca.cert.pem).
     if (out.code == EVI_OK && token && token->data && !out.dir.empty()) {
         std::ofstream tsr(out.dir / "token.tsr", std::ios::binary);
         tsr.write(reinterpret_cast<const char*>(token->data), token->length);
+        std::ofstream input(out.dir / "stamp-input.bin", std::ios::binary);
+        input.write(reinterpret_cast<const char*>(stampInput), sizeof stampInput);
     }
     if (token)
         QSF_BIN_Free(token);

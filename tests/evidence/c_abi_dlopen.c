@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     CallocFn qsfCalloc = (CallocFn)dlsym(lib, "QSF_calloc");
     FreeFn qsfFree = (FreeFn)dlsym(lib, "QSF_free");
     CHECK(encode && upload && freeData && server && isMatched && decode && qsfCalloc && qsfFree);
+    /* Added in 1.1 beside TRQ_EVI_Server, which stays as it was. */
+    CHECK(dlsym(lib, "TRQ_EVI_ServerStamp") != NULL);
     /* Nothing of the implementation leaks out as a public symbol. */
     CHECK(dlsym(lib, "_ZN6brimlo8evidence18serializeInfoBlockERK14EvidenceRecord") == NULL);
 

@@ -160,7 +160,15 @@ TEST_F(SimEvidence, AnAcceptedUploadMakesTheNextStartSayOldDataAndKeepsTheToken)
     EXPECT_EQ(startRecording(), "0");
     const std::string token = readAll(evidenceRoot() / "kim" / "202" / "1" / "token.tsr");
     ASSERT_GT(token.size(), 100u);
-    EXPECT_EQ(static_cast<unsigned char>(token[0]), 0x30) << "a DER TimeStampResp";
+    EXPECT_EQ(static_cast<unsigned char>(token[0]), 0x30) << "a DER TimeStampToken";
+    // What was stamped lies beside it; its second half is the first file's digest.
+    const std::string stampInput = readAll(evidenceRoot() / "kim" / "202" / "1" / "stamp-input.bin");
+    ASSERT_EQ(stampInput.size(), 32u);
+    QSF_BIN first{static_cast<int32_t>(m_contents[0].size()), reinterpret_cast<unsigned char*>(m_contents[0].data())};
+    QSF_BIN digest{0, nullptr};
+    ASSERT_EQ(QSF_CSP_Hash(&digest, &first, QSF_HASH_SHA256_128), QSF_OK);
+    EXPECT_EQ(stampInput.substr(16), std::string(reinterpret_cast<const char*>(digest.data), 16));
+    QSF_BIN_Reset(&digest);
 }
 
 TEST_F(SimEvidence, RecordingStartIsRefusedForTradesTheMemberCannotRecord) {

@@ -113,6 +113,11 @@ EVI_API int TRQ_EVI_FreeData(EvidenceFileNode *files);
  * not 0, *files and *token are set only if they were received, and the caller frees whatever is
  * set. */
 EVI_API int TRQ_EVI_Server(int socket, int (*getDir)(const EvidenceRecord *record, char *dir), EvidenceRecord *record, EvidenceFileNode **files, QSF_BIN **token, int verifyOption);
+/* TRQ_EVI_Server that also copies the 32 bytes whose SHA-256 the token must carry as its message
+ * imprint into stampInput, once the token has arrived (whether or not it then matches), so that
+ * an outside tool (openssl ts -verify -data) can check the token on its own. stampInput may be
+ * NULL; it is left untouched when the stream ends before the token. Added in 1.1. */
+EVI_API int TRQ_EVI_ServerStamp(int socket, int (*getDir)(const EvidenceRecord *record, char *dir), EvidenceRecord *record, EvidenceFileNode **files, QSF_BIN **token, int verifyOption, unsigned char *stampInput);
 /* 0 when the evidence file at path was sealed for userId, 5016 when not, 5008 when it cannot be
  * opened, 5002 when hashing fails. */
 EVI_API int TRQ_EVI_IsMatched(const char *userId, const char *path);
