@@ -9,48 +9,8 @@
 set -uo pipefail
 CASE="$1" SIM="$2" BRIMLO="$3" SCENARIO="$4"
 
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/brimlo-e2e-notes.XXXXXX")"
-export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$XDG_CONFIG_HOME/Brimlo" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QPA_PLATFORM=xcb
-TRACE="$WORK/trace.jsonl" JOURNAL="$WORK/journal.jsonl"
+source "$(dirname "$0")/e2e_common.sh"
 
-PIDS=()
-cleanup() {
-    local i
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null; wait "${PIDS[i]}" 2>/dev/null; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    echo "--- journal"; cat "$JOURNAL" 2>/dev/null
-    echo "--- trace"; cat "$TRACE" 2>/dev/null
-    echo "--- brimlo"; tail -20 "$WORK/brimlo.log" 2>/dev/null
-    exit 1
-}
-count() { grep -c -- "$1" "$2" 2>/dev/null || true; }
-# Polls `$1` (a command) every 0.1 s for up to $2 seconds.
-waitFor() {
-    local i
-    for ((i = 0; i < $2 * 10; i++)); do eval "$1" && return 0; sleep 0.1; done
-    return 1
-}
-lastLayout() {
-    grep '"event":"layout"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"layout":"\([^"]*\)".*/\1/'
-}
-caption() {
-    grep '"event":"category"' "$TRACE" 2>/dev/null | grep "\"node\":$2," | grep "\"tree\":\"$1\"" | tail -n1 |
-        sed 's/.*"caption":"\([^"]*\)".*/\1/'
-}
-lastStatus() {
-    grep '"event":"status"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"text":"\([^"]*\)".*/\1/'
-}
-# A number field of a trace line.
-field() { sed 's/.*"'"$1"'":\(-\{0,1\}[0-9]*\).*/\1/' <<<"$2"; }
 # Clicks the middle of the newest button "$2" of window "$1" once the trace
 # has placed more than $3 of them.
 clickButton() {
@@ -72,43 +32,11 @@ noteDue=1
 sed -E -e '/"fromId":/ s/"afterSeconds": *[0-9]+/"afterSeconds": '"$noteDue"'/' \
     -e 's/"afterSeconds": *25/"afterSeconds": 86400/' "$SCENARIO" >"$WORK/scenario.json"
 
-"$SIM" --scenario "$WORK/scenario.json" --data-dir "$WORK/sim" --journal "$JOURNAL" --agent-port 0 \
-    --evidence-port 0 --tsa-port 0 --http-port 0 --cycle-time 2000 >"$WORK/sim.log" 2>&1 &
-PIDS+=($!)
-waitFor "grep -q ready '$WORK/sim.log' 2>/dev/null" 20 || fail "brimlo-sim did not start: $(cat "$WORK/sim.log")"
-ready="$(grep ready "$WORK/sim.log")"
-agentPort="$(sed 's/.* agent=\([0-9]*\).*/\1/' <<<"$ready")"
-evidencePort="$(sed 's/.* evidence=\([0-9]*\).*/\1/' <<<"$ready")"
-tsaPort="$(sed 's/.* tsa=\([0-9]*\).*/\1/' <<<"$ready")"
-cat >"$XDG_CONFIG_HOME/Brimlo/Brimlo.conf" <<CONF
-[Settings]
-Agent%20Count=1
-Agent0%20IP=127.0.0.1
-Agent%20Port=$agentPort
-Evidence%20Count=1
-Evidence0%20IP=127.0.0.1
-Evidence%20Port=$evidencePort
-TSA%20IP=127.0.0.1
-TSA%20Port=$tsaPort
-Connect%20Count=3
-Server%20Message%20Noti=9
-CONF
+startSim "$WORK/scenario.json"
+writeServerSettings "Server%20Message%20Noti=9"
+startXvfb
+startBrimlo BRIMLO_SPLASH_MS=0
 
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-waitFor "[ -s '$WORK/display' ]" 30 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-
-BRIMLO_TRACE_FILE="$TRACE" BRIMLO_SPLASH_MS=0 "$BRIMLO" >"$WORK/brimlo.log" 2>&1 &
-PIDS+=($!)
-waitFor 'window="$(xdotool search --onlyvisible --classname brimlo 2>/dev/null | head -n1)"; [ -n "$window" ]' 30 ||
-    fail "no Brimlo window"
-waitFor '[ "$(lastLayout)" = login ]' 30 || fail "the login layout did not show"
-
-focusWindow() {
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null ||
-        xdotool windowfocus "$window"
-}
 focusWindow
 xdotool type --delay 40 demo
 xdotool key Return

@@ -6,58 +6,20 @@
 set -uo pipefail
 CASE="$1" BRIMLO="$2"
 
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/brimlo-e2e.XXXXXX")"
-export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$XDG_CONFIG_HOME/Brimlo" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
-TRACE="$WORK/trace.jsonl"
-CONF="$XDG_CONFIG_HOME/Brimlo/Brimlo.conf"
-ENTRY="$XDG_CONFIG_HOME/autostart/Brimlo.desktop"
+source "$(dirname "$0")/e2e_common.sh"
 
-PIDS=()
-cleanup() {
-    local i
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null; wait "${PIDS[i]}" 2>/dev/null; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
+ENTRY="$XDG_CONFIG_HOME/autostart/Brimlo.desktop"
+failDetails() {
     echo "--- Brimlo.conf"; cat "$CONF" 2>/dev/null
     echo "--- trace"; cat "$TRACE" 2>/dev/null
     echo "--- brimlo"; tail -20 "$WORK/brimlo.log" 2>/dev/null
-    exit 1
-}
-waitFor() {
-    local i
-    for ((i = 0; i < $2 * 10; i++)); do eval "$1" && return 0; sleep 0.1; done
-    return 1
-}
-lastLayout() {
-    grep '"event":"layout"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"layout":"\([^"]*\)".*/\1/'
 }
 
 # No server is needed: the dialog edits local settings only. Port 9 keeps a
 # stray login attempt from reaching anything.
-cat >"$CONF" <<CONF
-[Settings]
-Agent%20Count=1
-Agent0%20IP=127.0.0.1
-Agent%20Port=9
-CONF
-
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-waitFor "[ -s '$WORK/display' ]" 30 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-
-BRIMLO_TRACE_FILE="$TRACE" "$BRIMLO" >"$WORK/brimlo.log" 2>&1 &
-PIDS+=($!)
-waitFor 'window="$(xdotool search --onlyvisible --classname brimlo 2>/dev/null | head -n1)"; [ -n "$window" ]' 30 ||
-    fail "no Brimlo window"
-waitFor '[ "$(lastLayout)" = login ]' 30 || fail "the login layout did not show"
+printf '%s\n' "[Settings]" "Agent%20Count=1" "Agent0%20IP=127.0.0.1" "Agent%20Port=9" >"$CONF"
+startXvfb
+startBrimlo
 # The first run makes the entry whatever the setting says.
 waitFor "[ -f '$ENTRY' ]" 10 || fail "no autostart entry after the first start"
 waitFor "grep -q '^Windows%20Auto%20Start=1' '$CONF'" 10 || fail "autostart not stored as on"

@@ -6,15 +6,10 @@
 set -uo pipefail
 CASE="$1" BRIMLO="$2"
 
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/brimlo-e2e.XXXXXX")"
-export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$XDG_CONFIG_HOME/Brimlo" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$WORK/bin"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/e2e_common.sh"
+
 # No desktop session: Qt hands addresses to xdg-open.
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
-TRACE="$WORK/trace.jsonl"
 SITE="http://127.0.0.1:8099/"
 
 cat >"$WORK/bin/xdg-open" <<FAKE
@@ -29,47 +24,15 @@ FAKE
 chmod +x "$WORK/bin/xdg-open"
 export PATH="$WORK/bin:$PATH"
 
-PIDS=()
-cleanup() {
-    local i
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null; wait "${PIDS[i]}" 2>/dev/null; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
+failDetails() {
     echo "--- opened"; cat "$WORK/opened.log" 2>/dev/null
     echo "--- page"; cat "$WORK/page.html" 2>/dev/null
     echo "--- brimlo"; tail -20 "$WORK/brimlo.log" 2>/dev/null
-    exit 1
-}
-waitFor() {
-    local i
-    for ((i = 0; i < $2 * 10; i++)); do eval "$1" && return 0; sleep 0.1; done
-    return 1
-}
-lastLayout() {
-    grep '"event":"layout"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"layout":"\([^"]*\)".*/\1/'
 }
 
-cat >"$XDG_CONFIG_HOME/Brimlo/Brimlo.conf" <<CONF
-[Settings]
-Save%20Run=1
-Agent%20Count=1
-Agent0%20IP=127.0.0.1
-Agent%20Port=9
-CONF
-
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-waitFor "[ -s '$WORK/display' ]" 30 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-
-BRIMLO_SITE_ROOT="$SITE" BRIMLO_TRACE_FILE="$TRACE" "$BRIMLO" >"$WORK/brimlo.log" 2>&1 &
-PIDS+=($!)
-waitFor 'window="$(xdotool search --onlyvisible --classname brimlo 2>/dev/null | head -n1)"; [ -n "$window" ]' 30 ||
-    fail "no Brimlo window"
-waitFor '[ "$(lastLayout)" = login ]' 30 || fail "the login layout did not show"
+printf '%s\n' "[Settings]" "Save%20Run=1" "Agent%20Count=1" "Agent0%20IP=127.0.0.1" "Agent%20Port=9" >"$CONF"
+startXvfb
+startBrimlo BRIMLO_SITE_ROOT="$SITE"
 
 case "$CASE" in
 site_home)

@@ -1,0 +1,97 @@
+# Sourced by every end-to-end case: a private profile, runtime folder and
+# display per case, the clean-up of everything the case started, polling,
+# readers of the program's UI trace (BRIMLO_TRACE_FILE, one JSON line per
+# event), and the start of brimlo-sim, Xvfb and brimlo. Cases on free ports
+# and displays, so they may run beside anything else.
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/brimlo-e2e.XXXXXX")"
+export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p "$XDG_CONFIG_HOME/Brimlo" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$WORK/bin"
+chmod 700 "$XDG_RUNTIME_DIR"
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QPA_PLATFORM=xcb
+TRACE="$WORK/trace.jsonl" JOURNAL="$WORK/journal.jsonl"
+CONF="$XDG_CONFIG_HOME/Brimlo/Brimlo.conf"
+
+PIDS=()
+cleanup() {
+    local i
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null; wait "${PIDS[i]}" 2>/dev/null; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+# What a failing case prints after its reason; a case may define its own.
+failDetails() {
+    echo "--- journal"; cat "$JOURNAL" 2>/dev/null
+    echo "--- trace"; cat "$TRACE" 2>/dev/null
+    echo "--- brimlo"; tail -20 "$WORK/brimlo.log" 2>/dev/null
+}
+fail() {
+    echo "FAIL: $*"
+    failDetails
+    exit 1
+}
+count() { grep -c -- "$1" "$2" 2>/dev/null || true; }
+# Polls `$1` (a command) every 0.1 s for up to $2 seconds.
+waitFor() {
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do eval "$1" && return 0; sleep 0.1; done
+    return 1
+}
+# The caption a tree category shows now: its last trace line.
+caption() {
+    grep '"event":"category"' "$TRACE" 2>/dev/null | grep "\"node\":$2," | grep "\"tree\":\"$1\"" | tail -n1 |
+        sed 's/.*"caption":"\([^"]*\)".*/\1/'
+}
+lastLayout() {
+    grep '"event":"layout"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"layout":"\([^"]*\)".*/\1/'
+}
+lastStatus() {
+    grep '"event":"status"' "$TRACE" 2>/dev/null | tail -n1 | sed 's/.*"text":"\([^"]*\)".*/\1/'
+}
+# A number field of a trace line.
+field() { sed 's/.*"'"$1"'":\(-\{0,1\}[0-9]*\).*/\1/' <<<"$2"; }
+
+# brimlo-sim ($SIM) with scenario $1 on free ports; further arguments are its
+# own. Sets agentPort, evidencePort and tsaPort from its ready line.
+startSim() {
+    local scenario="$1" ready
+    shift
+    "$SIM" --scenario "$scenario" --data-dir "$WORK/sim" --journal "$JOURNAL" --agent-port 0 --evidence-port 0 \
+        --tsa-port 0 --http-port 0 --cycle-time 2000 "$@" >"$WORK/sim.log" 2>&1 &
+    PIDS+=($!)
+    waitFor "grep -q ready '$WORK/sim.log' 2>/dev/null" 20 || fail "brimlo-sim did not start: $(cat "$WORK/sim.log")"
+    ready="$(grep ready "$WORK/sim.log")"
+    agentPort="$(sed 's/.* agent=\([0-9]*\).*/\1/' <<<"$ready")"
+    evidencePort="$(sed 's/.* evidence=\([0-9]*\).*/\1/' <<<"$ready")"
+    tsaPort="$(sed 's/.* tsa=\([0-9]*\).*/\1/' <<<"$ready")"
+}
+# The profile's settings, pointing the program at the simulator (the first
+# cycle's configuration announces the same ports); each argument is one more
+# line of the section.
+writeServerSettings() {
+    printf '%s\n' "[Settings]" "Agent%20Count=1" "Agent0%20IP=127.0.0.1" "Agent%20Port=$agentPort" \
+        "Evidence%20Count=1" "Evidence0%20IP=127.0.0.1" "Evidence%20Port=$evidencePort" "TSA%20IP=127.0.0.1" \
+        "TSA%20Port=$tsaPort" "Connect%20Count=3" "$@" >"$CONF"
+}
+# Xvfb picks a free display itself and names it on the descriptor.
+startXvfb() {
+    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    PIDS+=($!)
+    waitFor "[ -s '$WORK/display' ]" 30 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+# brimlo ($BRIMLO) with the trace on, VAR=value arguments added to its
+# environment; returns once the login layout shows. Sets window.
+startBrimlo() {
+    env "$@" BRIMLO_TRACE_FILE="$TRACE" "$BRIMLO" >"$WORK/brimlo.log" 2>&1 &
+    PIDS+=($!)
+    waitFor 'window="$(xdotool search --onlyvisible --classname brimlo 2>/dev/null | head -n1)"; [ -n "$window" ]' 30 ||
+        fail "no Brimlo window"
+    waitFor '[ "$(lastLayout)" = login ]' 30 || fail "the login layout did not show"
+}
+focusWindow() {
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null ||
+        xdotool windowfocus "$window"
+}
