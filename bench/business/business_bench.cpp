@@ -9,6 +9,8 @@
 #include "net/socket.h"
 #include "ui/status_line.h"
 
+#include "support/times_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -146,23 +148,13 @@ void BM_BareExchange(benchmark::State& state) {
 }
 BENCHMARK(BM_BareExchange)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.perIteration;
+    auto& t = reporter.times;
     if (t.count("BM_BusinessExchange/real_time") && t.count("BM_BareExchange/real_time"))
         std::printf("business exchange / bare exchange: %.2f (goal <= 1.25)\n",
                     t["BM_BusinessExchange/real_time"] / t["BM_BareExchange/real_time"]);

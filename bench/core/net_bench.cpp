@@ -8,7 +8,9 @@
 #include "net/tag_value_reader.h"
 #include "trade/trade_records.h"
 
+#include "support/times_reporter.h"
 #include <arpa/inet.h>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -133,23 +135,13 @@ void BM_RawRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RawRoundTrip)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.perIteration;
+    auto& t = reporter.times;
     if (t.count("BM_Reader") && t.count("BM_MemchrScan"))
         std::printf("reader throughput / memchr scan: %.2f (goal >= 0.25)\n", t["BM_MemchrScan"] / t["BM_Reader"]);
     if (t.count("BM_FramedRoundTrip/real_time") && t.count("BM_RawRoundTrip/real_time"))

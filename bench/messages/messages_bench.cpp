@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QTableWidget>
 
+#include "support/times_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -101,17 +103,6 @@ void BM_FillBareTableWidget(benchmark::State& state) {
 BENCHMARK(BM_OpenMessageList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillBareTableWidget)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +110,7 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double list = reporter.times["BM_OpenMessageList"];
     const double bare = reporter.times["BM_FillBareTableWidget"];

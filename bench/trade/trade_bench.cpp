@@ -6,6 +6,8 @@
 #include "trade/trade_tables.h"
 #include "trade/trade_trees.h"
 
+#include "support/times_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,22 +102,11 @@ BENCHMARK(BM_UpdateTreeCtrlUnchanged)->RangeMultiplier(10)->Range(1000, 100000)-
 BENCHMARK(BM_UpdateTreeCtrlOneRowChanged)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 // Keeps each run's time per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto t = [&](const std::string& name) {
         auto it = reporter.times.find(name);

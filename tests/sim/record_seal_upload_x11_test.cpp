@@ -10,6 +10,7 @@
 #include "recording/evidence_upload.h"
 #include "sim_client.h"
 #include "simulator.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <quillsafe/quillsafe.h>
@@ -27,7 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using brimlo::test::readFile;
 using brimlo::test::TempDir;
+using brimlo::test::writeFile;
 
 const char* kScenario = R"({
   "members": [{"id": "kim", "password": "pw1234", "name": "김철수"}],
@@ -36,17 +39,6 @@ const char* kScenario = R"({
      "counterpartName": "최판매", "counterpartPhone": "010-3333-4444"}
   ]
 })";
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // Exit status and everything the command wrote.
 int runCommand(const std::string& command, std::string* output) {
@@ -121,7 +113,7 @@ TEST(RecordSealUpload, ARecordingOfTheScreenIsSealedUploadedAndItsTokenPassesOpe
     ASSERT_EQ(listed.size(), 2u);
     std::vector<std::string> recorded;
     for (const auto& [kind, path] : listed) {
-        recorded.push_back(readAll(path));
+        recorded.push_back(readFile(path));
         ASSERT_GT(recorded.back().size(), 1000u) << path;
     }
 
@@ -151,9 +143,9 @@ TEST(RecordSealUpload, ARecordingOfTheScreenIsSealedUploadedAndItsTokenPassesOpe
     const fs::path received = dir / "data" / "evidence" / "kim" / "202" / "1";
     EXPECT_EQ(brimlo::test::filesBelow(received),
               (std::set<std::string>{"mov_0.avi", "still_0.avi", "stamp-input.bin", "token.tsr"}));
-    EXPECT_TRUE(readAll(received / "mov_0.avi") == recorded[0]) << "the video arrived changed";
-    EXPECT_TRUE(readAll(received / "still_0.avi") == recorded[1]) << "the still arrived changed";
-    const std::string stampInput = readAll(received / "stamp-input.bin");
+    EXPECT_TRUE(readFile(received / "mov_0.avi") == recorded[0]) << "the video arrived changed";
+    EXPECT_TRUE(readFile(received / "still_0.avi") == recorded[1]) << "the still arrived changed";
+    const std::string stampInput = readFile(received / "stamp-input.bin");
     ASSERT_EQ(stampInput.size(), 32u);
     // Its second half is the recorded video's own digest, so the token is
     // bound to this recording and not only to its identification block.
@@ -170,7 +162,7 @@ TEST(RecordSealUpload, ARecordingOfTheScreenIsSealedUploadedAndItsTokenPassesOpe
     // The same check with one bit of the stamped bytes changed must fail.
     std::string altered = stampInput;
     altered[20] = static_cast<char>(altered[20] ^ 0x01);
-    writeAll(dir / "altered.bin", altered);
+    writeFile(dir / "altered.bin", altered);
     EXPECT_NE(runCommand(verify + "'" + (dir / "altered.bin").string() + "'", &out), 0) << out;
 }
 

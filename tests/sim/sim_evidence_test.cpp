@@ -19,7 +19,9 @@ namespace brimlo::sim::test {
 namespace {
 
 namespace fs = std::filesystem;
+using brimlo::test::readFile;
 using brimlo::test::TempDir;
+using brimlo::test::writeFile;
 
 const char* kScenario = R"({
   "recording": {"width": 800, "height": 600, "framesPerSecond": 4, "stillShot": 15, "stillFullSize": "1",
@@ -37,17 +39,6 @@ const char* kScenario = R"({
      "counterpartName": "a", "counterpartPhone": "1", "afterSeconds": 3600}
   ]
 })";
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 std::string patterned(std::size_t n, int seed) {
     std::string s(n, '\0');
@@ -93,7 +84,7 @@ protected:
         const char* names[] = {"v0.avi", "v1.avi", "s0.avi"};
         EvidenceFileNode nodes[3]{};
         for (int i = 0; i < 3; ++i) {
-            writeAll(src / names[i], m_contents[std::size_t(i)]);
+            writeFile(src / names[i], m_contents[std::size_t(i)]);
             nodes[i].kind = i < 2 ? EVI_KIND_VIDEO : EVI_KIND_STILL;
             std::snprintf(nodes[i].path, sizeof nodes[i].path, "%s", (src / names[i]).c_str());
             nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
@@ -112,7 +103,7 @@ protected:
         return rawFrame(0x63, "<OTP>" + otp + "<UserID>" + user + "<Serial#>" + serial + "<EvidenceFile>");
     }
 
-    std::string journal() { return readAll(dir / "journal.jsonl"); }
+    std::string journal() { return readFile(dir / "journal.jsonl"); }
     fs::path evidenceRoot() { return dir / "data" / "evidence"; }
 
     TempDir dir;
@@ -158,11 +149,11 @@ TEST_F(SimEvidence, AnAcceptedUploadMakesTheNextStartSayOldDataAndKeepsTheToken)
 
     EXPECT_EQ(upload().body, "<EvidenceOK>");
     EXPECT_EQ(startRecording(), "0");
-    const std::string token = readAll(evidenceRoot() / "kim" / "202" / "1" / "token.tsr");
+    const std::string token = readFile(evidenceRoot() / "kim" / "202" / "1" / "token.tsr");
     ASSERT_GT(token.size(), 100u);
     EXPECT_EQ(static_cast<unsigned char>(token[0]), 0x30) << "a DER TimeStampToken";
     // What was stamped lies beside it; its second half is the first file's digest.
-    const std::string stampInput = readAll(evidenceRoot() / "kim" / "202" / "1" / "stamp-input.bin");
+    const std::string stampInput = readFile(evidenceRoot() / "kim" / "202" / "1" / "stamp-input.bin");
     ASSERT_EQ(stampInput.size(), 32u);
     QSF_BIN first{static_cast<int32_t>(m_contents[0].size()), reinterpret_cast<unsigned char*>(m_contents[0].data())};
     QSF_BIN digest{0, nullptr};
@@ -210,9 +201,9 @@ TEST_F(SimEvidence, UploadLandsInTheMembersFolderAndIsAcknowledgedTwice) {
 
         // A second recording of the trade gets a folder of its own.
         fs::path got = evidenceRoot() / "kim" / "202" / std::to_string(round);
-        EXPECT_EQ(readAll(got / "mov_0.avi"), m_contents[0]);
-        EXPECT_EQ(readAll(got / "mov_1.avi"), m_contents[1]);
-        EXPECT_EQ(readAll(got / "still_0.avi"), m_contents[2]);
+        EXPECT_EQ(readFile(got / "mov_0.avi"), m_contents[0]);
+        EXPECT_EQ(readFile(got / "mov_1.avi"), m_contents[1]);
+        EXPECT_EQ(readFile(got / "still_0.avi"), m_contents[2]);
     }
     std::string j = journal();
     EXPECT_NE(j.find("\"event\":\"evidence-received\""), std::string::npos) << j;
@@ -255,7 +246,7 @@ TEST_F(SimEvidence, UploadsSealedForAnotherTradeMemberOrAuthorityAreRefused) {
 
 TEST_F(SimEvidence, MalformedUploadGetsAnErrorAndTheServerGoesOn) {
     std::string otp = loginOtp("kim", "pw1234");
-    std::string good = readAll(seal(202, "kim", false, sim->tsaPort()));
+    std::string good = readFile(seal(202, "kim", false, sim->tsaPort()));
     std::string hugeLength = std::string(20, 'x') + std::string("\x7F\xFF\xFF\xFF", 4);
     struct Case {
         const char* what;

@@ -18,18 +18,25 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
-void TempDir::write(const std::string& relative, const std::string& content) const {
-    auto p = m_path / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-std::string TempDir::read(const std::string& relative) const {
-    std::ifstream in(m_path / relative, std::ios::binary);
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void TempDir::write(const std::string& relative, const std::string& content) const {
+    auto p = m_path / relative;
+    std::filesystem::create_directories(p.parent_path());
+    writeFile(p, content);
+}
+
+std::string TempDir::read(const std::string& relative) const {
+    return readFile(m_path / relative);
 }
 
 } // namespace brimlo::test

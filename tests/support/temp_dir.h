@@ -5,6 +5,11 @@
 
 namespace brimlo::test {
 
+// A whole file's bytes (empty when it cannot be read), and a file written
+// with exactly `bytes`.
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
 // A fresh folder under the system temp directory, removed with its content.
 class TempDir {
 public:

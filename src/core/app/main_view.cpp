@@ -235,7 +235,7 @@ void MainView::onTopButton(int index) {
     if (!m_flags.loggedIn || index < 0 || index > 9)
         return;
     switch (index) {
-    case 4:
+    case kMarketplaceButton:
         // currentPanel stays: the tree under the dialog is still the one the
         // trade menu works on.
         m_seams.market->openMarketplaceDialog();

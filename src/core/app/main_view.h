@@ -113,6 +113,8 @@ public:
 
     // The ten top buttons of the logged-in layout, 0 to 9 from the left.
     void onTopButton(int index);
+    // The top button that opens the marketplace window rather than a page.
+    static constexpr int kMarketplaceButton = 4;
     // The panel's site page did not load: its button loads it again.
     void panelPageFailed();
 

@@ -124,6 +124,9 @@ void Composition::connectCommands() {
     QObject::connect(&m_host->buttons(), &PanelButtons::topButtonClicked, m_frame.get(),
                      [&view](int index) { view.onTopButton(index); });
     m_host->buttons().setTopButtonsEnabled(true);
+    // The marketplace window has no part of the program behind it yet: its
+    // button waits for it rather than doing nothing.
+    m_host->buttons().setTopButtonEnabled(app::MainView::kMarketplaceButton, false);
     QObject::connect(m_frame.get(), &MainWindow::siteHomeRequested, m_frame.get(),
                      [&view] { view.sitePages().OpenSiteHome(); });
     m_tray->siteHomeAction()->setEnabled(true);

@@ -22,7 +22,7 @@ void PanelButtons::ensureWidgets() {
         b->setObjectName(QStringLiteral("topButton%1").arg(i));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
-        b->setEnabled(m_topEnabled);
+        b->setEnabled(m_topEnabled[i]);
         b->setText(m_topCaptions[i]);
         connect(b, &QToolButton::clicked, this, [this, i] { emit topButtonClicked(i); });
         m_top[i] = b;
@@ -101,10 +101,16 @@ void PanelButtons::setTopButtonPressed(int index, bool pressed) {
 }
 
 void PanelButtons::setTopButtonsEnabled(bool on) {
-    m_topEnabled = on;
+    for (int i = 0; i < 10; ++i)
+        setTopButtonEnabled(i, on);
+}
+
+void PanelButtons::setTopButtonEnabled(int index, bool on) {
+    if (index < 0 || index >= 10)
+        return;
+    m_topEnabled[index] = on;
     if (m_made)
-        for (QToolButton* b : m_top)
-            b->setEnabled(on);
+        m_top[index]->setEnabled(on);
 }
 
 void PanelButtons::applyTopLook(int index) {

@@ -35,6 +35,8 @@ public:
     // The ten top buttons open the site's pages; until that part of the
     // program is there they are shown but disabled. Enabling them is its job.
     void setTopButtonsEnabled(bool on);
+    // One button alone: its part of the program may not be there yet.
+    void setTopButtonEnabled(int index, bool on);
 
     QToolButton* topButton(int index);
     QPushButton* tabButton(agent::TradeTab tab);
@@ -58,7 +60,7 @@ private:
     QString m_programDir;
     agent::ViewLayout m_layout = agent::ViewLayout::Start;
     bool m_made = false;
-    bool m_topEnabled = false;
+    std::array<bool, 10> m_topEnabled{};
     bool m_tabCaptioned = false;
     int m_tabSelected = 0; // 0 none yet, else the TradeTab's value
     std::array<QString, 10> m_topCaptions;
