@@ -294,6 +294,10 @@ bool MainView::OnTimer(int id) {
         else
             runTick(id);
         return true;
+    case base::timer::StillShot:
+        // A still shot talks to no server: it runs even during an exchange.
+        m_seams.recording->stillShotTick();
+        return true;
     case base::timer::Splash:
         m_timers.killTimer(base::timer::Splash);
         m_flags.splashDone = true;
@@ -302,7 +306,6 @@ bool MainView::OnTimer(int id) {
     default:
         if (id >= base::timer::BlinkFirst && id <= base::timer::BlinkLast)
             return m_status->onTimer(id);
-        // Timer 3 (still shots) belongs to the recording controller.
         return false;
     }
 }

@@ -47,6 +47,15 @@ inline constexpr int EventMessage = 9000;   // bonus points; server messages fro
 inline constexpr int TradeNotFound = 5000;
 inline constexpr int NotPanelTable = 31313;
 
+// Recording.
+inline constexpr int RecordingExists = 222;       // a recording is running or paused
+inline constexpr int RecordAgainDeclined = 3001;  // the server has data and the member said no
+inline constexpr int NoTradeSelected = 7001;      // nothing selected in the tree on display
+inline constexpr int NotRecordable = 7002;        // a category node, or a trade that cannot be recorded
+inline constexpr int StartedWithoutStills = 7003; // video runs, the first still shot failed
+inline constexpr int HookFailed = 2182;           // the key hook could not be installed or fed
+inline constexpr int HotkeyActionFailed = 2196;   // OnHookMessage
+
 // A report could not be delivered.
 inline constexpr int ReportLost = 6000;
 

@@ -38,6 +38,8 @@ public:
     // Runs at the end of a successful login: recordings an earlier run could
     // not deliver are sent now.
     virtual void afterLogin() {}
+    // Timer 3: one still shot of the running recording.
+    virtual void stillShotTick() {}
 };
 
 // Global hotkeys.

@@ -60,8 +60,12 @@ EvidenceSender::~EvidenceSender() {
 }
 
 int EvidenceSender::EncodingAndSendEvidenceFile(SealRequest request, Done done) {
-    if (m_busy)
-        return 1;
+    if (m_busy) {
+        // A recording ended while a kept one is still being delivered:
+        // refusing it would lose it, so it goes next.
+        m_waiting.emplace_back(std::move(request), std::move(done));
+        return 0;
+    }
     m_busy = true;
     m_gate.enter();
     if (!m_worker) {
@@ -101,6 +105,11 @@ void EvidenceSender::finish(SealOutcome outcome, const Done& done) {
     m_gate.leave();
     if (done)
         done(outcome);
+    if (!m_busy && !m_waiting.empty()) {
+        auto next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        EncodingAndSendEvidenceFile(std::move(next.first), std::move(next.second));
+    }
 }
 
 // ---------------------------------------------------------------- state
@@ -166,7 +175,7 @@ void RecordingState::deliverNext() {
     r.workFolder = k.folder;
     r.redelivery = true;
     r.keptFolder = k.folder.parent_path();
-    const int rc = m_sender.EncodingAndSendEvidenceFile(r, [this, alive = m_alive](const SealOutcome& outcome) {
+    m_sender.EncodingAndSendEvidenceFile(r, [this, alive = m_alive](const SealOutcome& outcome) {
         if (!*alive)
             return;
         if (outcome.result == 0)
@@ -175,12 +184,6 @@ void RecordingState::deliverNext() {
             ++m_leftOver;
         deliverNext();
     });
-    if (rc != 0) {
-        // A job of the member's own is running: the rest waits for the
-        // next login.
-        m_leftOver += 1 + static_cast<int>(m_queue.size());
-        m_queue.clear();
-    }
 }
 
 } // namespace brimlo::recording

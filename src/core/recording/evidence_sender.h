@@ -9,6 +9,7 @@
 #include "recording/recording_ports.h"
 #include "ui/status_line.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -35,7 +36,8 @@ public:
 
     using Done = std::function<void(const SealOutcome&)>;
     // Seals and sends one recording. Returns 0 when the job was started (or,
-    // without a worker, has run), 1 when a job is already running.
+    // without a worker, has run); while another job runs, this one waits
+    // and starts when that one has ended.
     int EncodingAndSendEvidenceFile(SealRequest request, Done done);
     bool busy() const { return m_busy; }
 
@@ -50,6 +52,7 @@ private:
     ProgressPort& m_progress;
     bool m_worker;
     bool m_busy = false;
+    std::deque<std::pair<SealRequest, Done>> m_waiting;
     std::thread m_thread;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -328,4 +328,22 @@ void TradeTrees::OnTreeSelChanged(int tree) {
     m_recording.noRecordableTradeSelected();
 }
 
+int TradeTrees::SelectCaptureTrade(char& evidenceType, std::string& serial) const {
+    const int panel = m_currentPanel ? m_currentPanel() : 0;
+    if (panel != kSellingTree && panel != kBuyingTree)
+        return code::NotRecordable;
+    const TreeSelection sel = m_port.selectedItem(panel);
+    if (!sel.exists)
+        return code::NoTradeSelected;
+    if (sel.category)
+        return code::NotRecordable;
+    const int table = panel == kSellingTree ? 3 : 7;
+    const int row = findRow(table, sel.cp949Text);
+    if (row < 0)
+        return code::NotRecordable;
+    evidenceType = panel == kSellingTree ? 'S' : 'B';
+    serial = m_tables.table(table).serial[static_cast<std::size_t>(row)];
+    return 0;
+}
+
 } // namespace brimlo::trade

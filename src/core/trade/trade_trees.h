@@ -86,6 +86,11 @@ public:
     // a recordable trade is selected.
     void OnTreeSelChanged(int tree);
 
+    // The selected trade of the tree on display, if it may be recorded (a
+    // trade of current table 3 or 7): 0 with 'S' or 'B' and its serial,
+    // 7001 without a selection, 7002 for anything else.
+    int SelectCaptureTrade(char& evidenceType, std::string& serial) const;
+
 private:
     bool contentChanged(int n) const;
     void putOld(const std::string& block, bool move);

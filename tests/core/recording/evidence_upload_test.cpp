@@ -353,20 +353,25 @@ TEST_F(SealAndSend, AKeptRecordingStaysSealedWhileTheServerKeepsRefusingAndOther
     EXPECT_EQ(findKeptRecordings(keptFolder()).size(), 1u);
 }
 
-TEST_F(SealAndSend, OnAWorkerTheGateIsHeldUntilTheEndIsPostedBack) {
+TEST_F(SealAndSend, OnAWorkerTheGateIsHeldUntilTheEndIsPostedBackAndASecondJobWaitsItsTurn) {
     EvidenceSender worker(gate, post, io, errors, status, progress, true);
     record("40001");
+    record("40002");
     server.next(acceptUpload(nullptr));
-    int result = -1;
-    ASSERT_EQ(worker.EncodingAndSendEvidenceFile(requestFor("40001"), [&](const SealOutcome& o) { result = o.result; }),
+    server.next(acceptUpload(nullptr));
+    std::vector<int> results;
+    ASSERT_EQ(worker.EncodingAndSendEvidenceFile(requestFor("40001"),
+                                                 [&](const SealOutcome& o) { results.push_back(o.result); }),
               0);
     EXPECT_TRUE(gate.busy());
-    EXPECT_EQ(worker.EncodingAndSendEvidenceFile(requestFor("40001"), nullptr), 1) << "one job at a time";
-    while (result == -1) {
+    ASSERT_EQ(worker.EncodingAndSendEvidenceFile(requestFor("40002"),
+                                                 [&](const SealOutcome& o) { results.push_back(o.result + 100); }),
+              0);
+    for (int i = 0; i < 2000 && results.size() < 2; ++i) {
         post.runAll();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(results, (std::vector<int>{0, 100})) << "both recordings delivered, in order";
     EXPECT_FALSE(gate.busy());
     EXPECT_TRUE(entries(evidenceFolder).empty());
 }
