@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <trqcapture/trqcapture.h>
@@ -14,27 +15,6 @@
 #include <vector>
 
 namespace brimlo::test {
-
-// Sets environment variables for one scope and restores them afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv() = default;
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
-            it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
-    }
-    ScopedEnv& set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-        return *this;
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 // A block that starts a recording on any X screen of at least 640 x 480.
 inline CaptureParams goodParams(const char* prefix = "4711") {

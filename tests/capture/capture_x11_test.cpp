@@ -2,7 +2,7 @@
 // FFmpeg's own tools reading them back.
 
 #include "capture_test_support.h"
-#include "x_server.h"
+#include "support/x_server.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 
 #include "brimlo/tsa/time_stamp_authority.h"
 #include "capture/capture_test_support.h"
-#include "capture/x_server.h"
 #include "recording/evidence_upload.h"
 #include "sim_client.h"
 #include "simulator.h"
 #include "support/temp_dir.h"
+#include "support/x_server.h"
 
 #include <gtest/gtest.h>
 #include <quillsafe/quillsafe.h>
