@@ -123,6 +123,8 @@ public:
     bool exchangeInProgress() const { return m_gate.busy(); }
     // The timers every part of the view starts and stops.
     ViewTimers& timers() { return m_timers; }
+    // Work for the main thread, from any thread.
+    base::PostPort& post() { return m_ports.post; }
     int ReqCycle() { return m_session->ReqCycle(); }
 
     // Later subsystems install their implementations; null restores the

@@ -160,6 +160,10 @@ fs::path keepRecording(const SealRequest& r, bool sealed, long long now) {
 
 } // namespace
 
+fs::path keepUnsentRecording(const SealRequest& request) {
+    return keepRecording(request, false, request.now ? request.now : static_cast<long long>(std::time(nullptr)));
+}
+
 // ---------------------------------------------------------------- progress
 
 int OnUploadProgress(int total, int sent) {

@@ -108,6 +108,11 @@ struct SealOutcome {
 // otherwise keeps its sealed evidence file. Safe on any thread.
 SealOutcome runSealJob(const SealRequest& request, UploadProgressSink* progress);
 
+// Moves a recording that could not be sealed now (the program is ending)
+// to the member's kept folder, unsealed, for the next login to deliver.
+// The kept folder, or empty when nothing could be kept.
+std::filesystem::path keepUnsentRecording(const SealRequest& request);
+
 // One kept recording as found on disk.
 struct KeptRecording {
     std::filesystem::path folder;

@@ -373,6 +373,30 @@ void RecordingController::salvageAfterFailure() {
     resetBar();
 }
 
+std::filesystem::path RecordingController::keepForNextLogin() {
+    if (isCapturing != 1)
+        return {};
+    killStillTimer();
+    captureState = Idle;
+    isCapturing = 0;
+    int videos = 0, stills = 0;
+    if (m_d.component.stop(videos, stills) != 0) {
+        m_d.component.abort();
+        return {};
+    }
+    if (videos <= 1 && stills == 0)
+        return {};
+    SealRequest request = m_d.sealBase();
+    const StartRequest member = m_d.member();
+    request.otp = member.otp;
+    request.userId = member.userId;
+    request.serial = m_serial;
+    request.evidenceType = m_evidenceType;
+    request.videoCount = videos;
+    request.stillCount = stills;
+    return keepUnsentRecording(request);
+}
+
 // ---------------------------------------------------------------- buttons
 
 void RecordingController::OnBtnrecend() {

@@ -84,6 +84,10 @@ public:
     void stillShotTick();
     // Deletes what is left of the last recording's files.
     void removeRecordingFiles();
+    // The program ends under a recording: it is stopped, and its complete
+    // files are kept for the next login to seal and send. The folder they
+    // went to, or empty.
+    std::filesystem::path keepForNextLogin();
 
     // The start handlers' result handling, shared with the start hotkey.
     // Returns 0, or the report code after a failure was reported.

@@ -167,7 +167,7 @@ TEST(Timers, SplashRunsOnceThenTheLoginLayout) {
     EXPECT_FALSE(h.timers.isRunning(1));
     EXPECT_TRUE(h.view->flags().splashDone);
     EXPECT_EQ(h.layout.layouts.back(), agent::ViewLayout::Login);
-    EXPECT_FALSE(h.view->OnTimer(3));
+    EXPECT_FALSE(h.view->OnTimer(999)) << "a timer nobody set is not handled";
 }
 
 TEST(Logout, ClearsTheLoginAndReloadsSettings) {

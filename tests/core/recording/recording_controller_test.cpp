@@ -204,6 +204,7 @@ protected:
 
     test::FakeServer server;
     test::TempDir folder;
+    test::TempDir keptFolder;
     base::Config config;
     net::Connections connections{config, net::Timeouts{1000, 300, 3000}};
     test::RecordingErrorSink errors;
@@ -230,6 +231,7 @@ protected:
                                                     [this]() {
                                                         SealRequest r;
                                                         r.workFolder = folder.path();
+                                                        r.keptFolder = keptFolder.path();
                                                         r.config = config; // the upload meets no server
                                                         r.timeouts = net::Timeouts{300, 300, 300};
                                                         return r;
@@ -445,6 +447,38 @@ TEST_F(Controller, AFailedSealingIsToldAndReportedInTheEndsName) {
     EXPECT_EQ(errors.reports[errors.reports.size() - 2].code, 2185);
     EXPECT_EQ(errors.reports.back().code, 2203);
     EXPECT_FALSE(gate.busy());
+}
+
+// The program ends under a recording: nothing is sealed or sent now, the
+// complete files wait in the kept folder for the next login.
+TEST_F(Controller, EndingTheProgramMidRecordingKeepsItsCompleteFiles) {
+    EXPECT_TRUE(rec.keepForNextLogin().empty()) << "nothing records";
+    EXPECT_TRUE(component.calls.empty());
+
+    startRecording();
+    test::writeFile(folder / "100030000.avi", std::string(2000, 'v'));
+    test::writeFile(folder / "100030001.avi", std::string(2000, 'w'));
+    component.videoCount = 3;
+    const std::filesystem::path kept = rec.keepForNextLogin();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(component.calls.back(), "stop");
+    EXPECT_EQ(rec.state(), RecordingController::Idle);
+    EXPECT_FALSE(rec.recordingExists());
+    EXPECT_FALSE(std::filesystem::exists(folder / "100030000.avi"));
+    EXPECT_EQ(test::readFile(kept / "100030001.avi"), std::string(2000, 'w'));
+    const auto found = findKeptRecordings(keptFolder.path());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].serial, "10003");
+    EXPECT_EQ(found[0].evidenceType, 'S');
+    EXPECT_EQ(found[0].videoCount, 3);
+    EXPECT_EQ(found[0].stillCount, 0);
+    EXPECT_EQ(server.transcripts().size(), 1u) << "only the start met the server";
+
+    // Too short to have a complete file: nothing to keep.
+    startRecording();
+    component.videoCount = 1;
+    EXPECT_TRUE(rec.keepForNextLogin().empty());
+    EXPECT_EQ(findKeptRecordings(keptFolder.path()).size(), 1u);
 }
 
 TEST_F(Controller, AStopThatFailsIsReported) {
