@@ -56,6 +56,8 @@ struct GuiHarness {
             return openSucceeds;
         };
         o.formsDir = QString::fromStdString((dir / "forms").string());
+        // The display is shared with other tests: no global keys taken.
+        o.globalHotkeys = false;
         program = std::make_unique<gui::Composition>(o);
         window = &program->frame();
     }

@@ -99,7 +99,11 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_tray = new TrayController(*m_frame, *m_view, m_options.programDir, m_options.trayAvailable);
     m_trade = std::make_unique<TradeModule>(*m_view, m_host->panel(), m_options.programDir);
     m_tradeActions = std::make_unique<TradeActionsModule>(*m_view, *m_trade, m_host);
-    m_recording = std::make_unique<RecordingModule>(*m_view, *m_host, m_options.programDir);
+    m_recording = std::make_unique<RecordingModule>(
+        *m_view, *m_host, *m_trade, m_options.programDir,
+        RecordingModule::Libraries{m_options.captureLibraries, m_options.keyHookLibraries});
+    if (m_options.globalHotkeys)
+        setHookSeam(&m_recording->hotkeys());
     m_messages = std::make_unique<MessagesModule>(*m_view, m_modeless, m_host, m_options.programDir);
     m_trade->setMessageSeam(&m_messages->seam());
     m_notes = std::make_unique<NotesModule>(*m_view, *m_trade, *m_messages, m_modeless, m_host, m_options.programDir);
@@ -255,7 +259,9 @@ void Composition::savePlacementAtExit() {
 }
 
 void Composition::exitNow() {
-    // Ends even while a recording runs; the hotkey grab must not outlive us.
+    // Ends even while a recording runs: what it recorded waits for the next
+    // login, and the hotkey grab must not outlive us.
+    m_recording->keepRecordingForNextLogin();
     if (m_hook)
         m_hook->UninstallKeyHook();
     savePlacementAtExit();

@@ -10,6 +10,7 @@
 #include "net/socket.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -60,6 +61,13 @@ struct ProgramOptions {
     std::function<bool(const QUrl&)> openUrl;
     // Folder of the self-posting pages; empty: below the runtime folder.
     QString formsDir;
+    // Global record keys. Off, login installs no key hook (tests on a
+    // display of their own that other tests share).
+    bool globalHotkeys = true;
+    // Where the capture component and the key-hook library are looked for;
+    // empty: the program's own places.
+    QStringList captureLibraries;
+    QStringList keyHookLibraries;
 };
 
 // The whole program put together: the frame, the view's parts, the core's

@@ -163,6 +163,14 @@ void tradeMenu(int tree, const QString& items) {
                             {QStringLiteral("items"), items}});
 }
 
+void recordRow(const QString& looks, const QString& startTip, int rangeHigh, int position) {
+    if (enabled())
+        write("recordRow", {{QStringLiteral("looks"), looks},
+                            {QStringLiteral("startTip"), startTip},
+                            {QStringLiteral("range"), rangeHigh},
+                            {QStringLiteral("position"), position}});
+}
+
 void boxAnswer(const QString& text, bool ok) {
     if (enabled())
         write("boxAnswer", {{QStringLiteral("text"), text}, {QStringLiteral("ok"), ok}});

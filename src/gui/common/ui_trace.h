@@ -51,6 +51,10 @@ void button(const QString& window, const QString& text, const QRect& rect);
 // its items in order, each "+" enabled or "-" grayed, "(" ")" around a
 // submenu's items.
 void tradeMenu(int tree, const QString& items);
+// The record row changed: each button's look ("+" active, "-" inactive, in
+// the order start, pause, resume, end, cancel), the start button's tooltip
+// and the progress bar's range and position.
+void recordRow(const QString& looks, const QString& startTip, int rangeHigh, int position);
 // A question box was answered (OK true).
 void boxAnswer(const QString& text, bool ok);
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 
 class QProgressBar;
 class QToolButton;
@@ -30,6 +31,16 @@ public:
     // Whether the buttons take clicks at all.
     void setButtonsEnabled(bool on);
     bool buttonsEnabled() const { return m_enabled; }
+    // Tooltips in button order (UTF-8), each naming the button's hotkey.
+    void setTooltips(const std::array<QString, Count>& tips);
+    QString tooltip(int button) const { return m_tips.at(button); }
+
+    // The progress bar. A range of 0 to 0 is an empty bar: Qt would draw
+    // it as a busy indicator.
+    void setProgressRange(int low, int high);
+    void setProgressPosition(int position);
+    std::pair<int, int> progressRange() const { return {m_rangeLow, m_rangeHigh}; }
+    int progressPosition() const { return m_position; }
 
     QToolButton* recordButton(int button);
     QProgressBar* progressBar();
@@ -43,7 +54,9 @@ signals:
 private:
     void ensureWidgets();
     void applyLook(int button);
+    void applyProgress();
     void setVisible(bool on);
+    void traceRow() const;
 
     QWidget* m_host;
     QString m_programDir;
@@ -52,6 +65,8 @@ private:
     bool m_enabled = true;
     std::array<QToolButton*, Count> m_buttons{};
     std::array<bool, Count> m_active{};
+    std::array<QString, Count> m_tips;
+    int m_rangeLow = 0, m_rangeHigh = 0, m_position = 0;
     QProgressBar* m_progress = nullptr;
 };
 

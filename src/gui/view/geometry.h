@@ -14,9 +14,21 @@ constexpr int statusY(int viewHeight) {
 constexpr int statusWidth(int viewWidth) {
     return viewWidth < 362 ? viewWidth - 57 : viewWidth - 56;
 }
-// The record buttons sit right above the status label.
+// The recording's progress bar: 125 pixels above the bottom edge, 17 high,
+// centred in 305 pixels on a window wider than 361, else from x 50 to 7
+// pixels short of the right edge.
+constexpr int progressY(int viewHeight) {
+    return viewHeight - 125;
+}
+constexpr int progressX(int viewWidth) {
+    return viewWidth > 361 ? viewWidth / 2 - 130 : 50;
+}
+constexpr int progressWidth(int viewWidth) {
+    return viewWidth > 361 ? 305 : viewWidth - 57;
+}
+// The record buttons sit right above the progress bar.
 constexpr int recordRowY(int viewHeight) {
-    return statusY(viewHeight) - 32;
+    return progressY(viewHeight) - 32;
 }
 
 } // namespace brimlo::gui::viewgeo

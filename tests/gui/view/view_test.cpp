@@ -86,16 +86,23 @@ TEST(View, LoggedInPartsArePlacedByTheWindowSize) {
         const int W = size.width(), H = size.height();
         const int statusW = W < 362 ? W - 57 : W - 56;
         EXPECT_EQ(h.status().label()->geometry(), QRect(50, H - 103, statusW, 17));
-        EXPECT_EQ(h.records().progressBar()->geometry(), QRect(50, H - 103 + 19, statusW, 12));
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(h.records().recordButton(i)->geometry(), QRect(50 + i * 34, H - 135, 30, 30));
+        // The bar: 125 above the bottom, 17 high, 305 wide centred on a wide
+        // window, else from 50 to 7 short of the edge; the buttons above it.
+        const QRect bar = W > 361 ? QRect(W / 2 - 130, H - 125, 305, 17) : QRect(50, H - 125, W - 57, 17);
+        EXPECT_EQ(h.records().progressBar()->geometry(), bar);
+        for (int i = 0; i < 5; ++i) {
+            const QRect button = h.records().recordButton(i)->geometry();
+            EXPECT_EQ(button, QRect(bar.x() + i * 34, H - 157, 30, 30));
+            EXPECT_FALSE(button.intersects(bar));
+            EXPECT_FALSE(button.intersects(h.panel().stack()->geometry()));
+        }
         const int bw = (W - 10) / 5;
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(h.buttons().topButton(i)->geometry(), QRect(5 + (i % 5) * bw, 66 + (i / 5) * 24, bw, 22));
         EXPECT_EQ(h.buttons().tabButton(agent::TradeTab::Selling)->geometry(), QRect(5, 116, (W - 10) / 2, 24));
         EXPECT_EQ(h.buttons().tabButton(agent::TradeTab::Buying)->geometry(),
                   QRect(5 + (W - 10) / 2, 116, (W - 10) / 2, 24));
-        EXPECT_EQ(h.panel().stack()->geometry(), QRect(5, 142, W - 10, qMax(40, H - 135 - 142 - 2)));
+        EXPECT_EQ(h.panel().stack()->geometry(), QRect(5, 142, W - 10, qMax(40, H - 157 - 142 - 2)));
         EXPECT_EQ(h.view().banner().browser()->geometry(), QRect(0, H - 64, W, 56));
         EXPECT_EQ(h.header().memberNameLabel()->geometry(), QRect(10, 6, W - 20, 18));
         EXPECT_EQ(h.header().moneyLabel()->geometry(), QRect(175, 47, 64, 13));
