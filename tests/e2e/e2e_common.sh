@@ -95,3 +95,46 @@ focusWindow() {
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null ||
         xdotool windowfocus "$window"
 }
+
+# How many times the trace has placed button "$2" of window "$1".
+buttons() {
+    grep '"event":"button"' "$TRACE" 2>/dev/null | grep "\"text\":\"$2\"" | grep -c "\"window\":\"$1\"" || true
+}
+# Clicks the middle of the newest button "$2" of window "$1" once the trace
+# has placed more than $3 of them.
+clickButton() {
+    local line
+    waitFor "[ \$(buttons '$1' '$2') -gt $3 ]" 15 || fail "no \"$2\" button of \"$1\""
+    line="$(grep '"event":"button"' "$TRACE" | grep "\"text\":\"$2\"" | grep "\"window\":\"$1\"" | tail -n1)"
+    xdotool mousemove --sync $(($(field x "$line") + $(field w "$line") / 2)) \
+        $(($(field y "$line") + $(field h "$line") / 2)) click 1
+}
+
+# The menu over trade $1 (its serial): typed into the shown tree, which has
+# the keyboard, then the menu key. The trace names the menu's items.
+openMenu() {
+    local menus
+    menus="$(count '"event":"tradeMenu"' "$TRACE")"
+    focusWindow
+    xdotool type --delay 60 "[$1"
+    sleep 0.3
+    xdotool key Menu
+    waitFor "[ \$(count '\"event\":\"tradeMenu\"' '$TRACE') -gt $menus ]" 10 || fail "no trade menu over $1"
+    menu="$(grep '"event":"tradeMenu"' "$TRACE" | tail -n1 | sed 's/.*"items":"\([^"]*\)".*/\1/')"
+}
+# Moves to the enabled top-level item named $1 (grayed ones are passed over)
+# and takes it; $2 "sub" takes the first item of its submenu.
+take() {
+    local item steps=0 found=
+    for item in $(sed 's/([^)]*)//g' <<<"$menu"); do
+        case "$item" in *+) steps=$((steps + 1)) ;; *) continue ;; esac
+        [ "${item%+}" = "$1" ] && { found=1; break; }
+    done
+    [ -n "$found" ] || fail "\"$1\" is not offered: $menu"
+    xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$steps"))
+    case "${2:-}" in
+    sub) xdotool key --delay 80 Right Return ;;
+    sub2) xdotool key --delay 80 Right Down Return ;;
+    *) xdotool key Return ;;
+    esac
+}

@@ -11,19 +11,6 @@ CASE="$1" SIM="$2" BRIMLO="$3" SCENARIO="$4"
 
 source "$(dirname "$0")/e2e_common.sh"
 
-# Clicks the middle of the newest button "$2" of window "$1" once the trace
-# has placed more than $3 of them.
-clickButton() {
-    local line
-    waitFor "[ \$(buttons '$1' '$2') -gt $3 ]" 15 || fail "no \"$2\" button of \"$1\""
-    line="$(grep '"event":"button"' "$TRACE" | grep "\"text\":\"$2\"" | grep "\"window\":\"$1\"" | tail -n1)"
-    xdotool mousemove --sync $(($(field x "$line") + $(field w "$line") / 2)) \
-        $(($(field y "$line") + $(field h "$line") / 2)) click 1
-}
-buttons() {
-    grep '"event":"button"' "$TRACE" 2>/dev/null | grep "\"text\":\"$2\"" | grep -c "\"window\":\"$1\"" || true
-}
-
 # The trades that land later stay away, so the trees hold only what is there
 # from the start. The note is due one second after login for a reply, and
 # never while a complaint is written (its window would cover the other).

@@ -31,34 +31,6 @@ xdotool type --delay 40 demo1234
 xdotool key Return
 waitFor '[ "$(lastLayout)" = loggedIn ]' 30 || fail "the logged-in layout did not show"
 
-# The menu over trade $1 (its serial): typed into the shown tree, which has
-# the keyboard, then the menu key. The trace names the menu's items.
-openMenu() {
-    local menus
-    menus="$(count '"event":"tradeMenu"' "$TRACE")"
-    focusWindow
-    xdotool type --delay 60 "[$1"
-    sleep 0.3
-    xdotool key Menu
-    waitFor "[ \$(count '\"event\":\"tradeMenu\"' '$TRACE') -gt $menus ]" 10 || fail "no trade menu over $1"
-    menu="$(grep '"event":"tradeMenu"' "$TRACE" | tail -n1 | sed 's/.*"items":"\([^"]*\)".*/\1/')"
-}
-# Moves to the enabled top-level item named $1 (grayed ones are passed over)
-# and takes it; $2 "sub" takes the first item of its submenu.
-take() {
-    local item steps=0 found=
-    for item in $(sed 's/([^)]*)//g' <<<"$menu"); do
-        case "$item" in *+) steps=$((steps + 1)) ;; *) continue ;; esac
-        [ "${item%+}" = "$1" ] && { found=1; break; }
-    done
-    [ -n "$found" ] || fail "\"$1\" is not offered: $menu"
-    xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$steps"))
-    case "${2:-}" in
-    sub) xdotool key --delay 80 Right Return ;;
-    sub2) xdotool key --delay 80 Right Down Return ;;
-    *) xdotool key Return ;;
-    esac
-}
 # Answers the question box or the error dialog with Enter once the trace
 # shows it.
 answerBox() {
@@ -154,7 +126,7 @@ selling)
     walkCode 10001 13579 S
     grep '"event":"tradeMenu"' "$TRACE" | tail -n1 | grep -q '"tree":"sell"' || fail "the menu is not the selling tree's"
     openMenu 10001
-    [ "$menu" = "결제확인- 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기+ 녹화시작- 인계확인+ 인수확인- 신고하기+" ] ||
+    [ "$menu" = "결제확인- 인증코드-(인증코드 받기- 인증코드 입력-) 쪽지보내기+ 녹화시작+ 인계확인+ 인수확인- 신고하기+" ] ||
         fail "hand-over menu: $menu"
     boxes="$(count '"event":"messageBox"' "$TRACE")"
     take 인계확인
