@@ -1,3 +1,4 @@
+#include "market/market_core.h"
 #include "market_rig.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,30 @@ TEST(Event, FailuresAreReportedAs2210WithoutStatus) {
     EXPECT_EQ(r.client.BusinessSendEventProc(), 2210);
     EXPECT_TRUE(r.label.text.empty());
     EXPECT_TRUE(r.seam.announced.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MarketCoreLifecycle, LoadsTheListsAtLoginAndForgetsEverythingAtLogout) {
+    test::MarketRig r;
+    test::TempDir lists;
+    lists.write(kMyGameFile, cp("리니지/아데나/3/x/1000000/y/100만 아데나/") + "\r\n");
+    MarketCore core({r.exchange, r.io, r.connections, r.errors, r.status, r.seam,
+                     [] { return MemberIds{"A1B2C3D4", "kim"}; }},
+                    {r.boxes, r.usage}, {lists.path(), {}, r.cache.path() / "Images"});
+    EXPECT_EQ(core.LoadGameLists(), 0);
+    EXPECT_EQ(core.lists().gameChoices().size(), 1u);
+    r.server.next(test::replyWith(fav(1, "리니지", "바츠")));
+    ASSERT_EQ(core.client().BusinessSendFavSearch(), 0);
+    EXPECT_EQ(core.client().favourites().size(), 1u);
+    core.clearPerLoginData();
+    EXPECT_TRUE(core.lists().myGames().empty());
+    EXPECT_TRUE(core.client().favourites().empty());
+    // The files stay for the next login.
+    EXPECT_EQ(core.LoadGameLists(), 0);
+    EXPECT_EQ(core.lists().myGames().size(), 1u);
 }
 
 } // namespace
