@@ -69,6 +69,8 @@ int BusinessExchange::exchange(const BusinessRequest& request) {
         } while (rc == 0 && !*request.done);
     } else {
         rc = m_io.BusinessRecvMsg(end.socket, buffer);
+        if (rc == 0 && request.afterReply)
+            rc = request.afterReply(end.socket);
     }
     m_lastReceived = net::receivedText(buffer);
     if (rc != 0)

@@ -56,6 +56,10 @@ struct BusinessRequest {
     // Multi-record replies: the handlers raise this flag with the last
     // record; the exchange receives until then. Null: one reply.
     bool* done = nullptr;
+    // Single replies: reads what follows the reply on the same connection
+    // (a detail's pictures) once the reply was handled; its result becomes
+    // the exchange's.
+    std::function<int(int socket)> afterReply;
 };
 
 // The Business exchange every sender uses: connect with fail-over, send one
