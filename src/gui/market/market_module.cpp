@@ -7,6 +7,9 @@
 #include "market/auto_registration_tab.h"
 #include "market/market_dialog.h"
 #include "market/registration_sender.h"
+#include "market/setup_tab.h"
+#include "messages/message_center.h"
+#include "text/cp949.h"
 
 #include <QPushButton>
 
@@ -14,10 +17,23 @@
 
 namespace brimlo::gui {
 
-MarketModule::MarketModule(app::MainView& view, QWidget* dialogParent)
+MarketModule::MarketModule(app::MainView& view, messages::MessageCenter& messages, QWidget* dialogParent,
+                           const QString& programDir)
     : m_view(view), m_dialogParent(dialogParent),
       m_auto(*this, [this](const market::AutoRegEntry& e) { return sendEntry(e); },
-             [] { return static_cast<long long>(std::time(nullptr)); }) {
+             [] { return static_cast<long long>(std::time(nullptr)); }),
+      m_messages(messages) {
+    market::MarketCoreOptions options;
+    options.programDir = programDir.toStdString();
+    m_core = std::make_unique<market::MarketCore>(
+        market::MarketCoreDeps{view.business(), view.io(), view.connections(), view.errors(), view.status(), messages,
+                               [&view] {
+                                   return market::MemberIds{std::string(view.member().OTP.view()),
+                                                            std::string(view.member().UserID.view())};
+                               }},
+        market::MarketCorePorts{*this, *this}, options);
+    // A click on the bonus-point pop-up asks the event.
+    m_messages.setEventSeam(&m_core->client());
     m_auto.changed = [this] {
         if (m_dialog)
             m_dialog->autoRegistration().refreshGrid();
@@ -26,6 +42,7 @@ MarketModule::MarketModule(app::MainView& view, QWidget* dialogParent)
 }
 
 MarketModule::~MarketModule() {
+    m_messages.setEventSeam(nullptr);
     m_view.setMarketSeam(nullptr);
     delete m_dialog.data();
 }
@@ -36,6 +53,51 @@ void MarketModule::setGames(std::vector<GameChoice> games) {
         m_dialog->registration().fields().setGames(m_games);
         m_dialog->autoRegistration().fields().setGames(m_games);
     }
+}
+
+void MarketModule::gamesFromLists() {
+    const market::GameLists& lists = m_core->lists();
+    std::vector<GameChoice> games;
+    for (const market::GameRecord* g : lists.gameChoices()) {
+        GameChoice c;
+        c.info = {text::fromCp949(g->name), text::fromCp949(g->moneyName), text::fromCp949(g->partitionUnit),
+                  text::fromCp949(g->unitLabel)};
+        for (const market::ServerRecord* s : lists.serverChoices(g->name, false))
+            c.servers.push_back(text::fromCp949(s->name));
+        games.push_back(std::move(c));
+    }
+    setGames(std::move(games));
+}
+
+int MarketModule::LoadGameLists() {
+    const int rc = m_core->LoadGameLists();
+    gamesFromLists();
+    return rc;
+}
+
+bool MarketModule::gameInUse(std::string_view game) const {
+    return m_auto.uses(text::fromCp949(game));
+}
+
+bool MarketModule::serverInUse(std::string_view game, std::string_view server) const {
+    return m_auto.uses(text::fromCp949(game), text::fromCp949(server));
+}
+
+void MarketModule::showMessage(const std::string& utf8Text) {
+    messageBox(utf8Text);
+}
+
+void MarketModule::queryWaitingTime(const QString& serviceType) {
+    if (!m_dialog || m_view.exchangeInProgress())
+        return;
+    const market::ItemValues& item = m_dialog->registration().form().item();
+    if (item.game.empty() || item.server.empty())
+        return;
+    QPointer<MarketDialog> dialog = m_dialog;
+    if (m_core->client().BusinessSendServiceTime(serviceType.toStdString(), text::toCp949(item.game),
+                                                 text::toCp949(item.server)) == 0 &&
+        dialog)
+        dialog->registration().setWaitingTime(fromUtf8(m_core->client().serviceTimeMinutes()));
 }
 
 market::MemberValues MarketModule::member() const {
@@ -65,12 +127,15 @@ void MarketModule::clearPerLoginData() {
     // login. The entries stay for the same member's next login.
     if (m_dialog)
         m_dialog->close();
+    m_core->clearPerLoginData();
+    setGames({});
 }
 
 void MarketModule::openMarketplaceDialog() {
     if (m_dialog)
         return;
-    m_dialog = new MarketDialog(m_auto, m_dialogParent);
+    m_dialog = new MarketDialog(m_auto, m_core->lists(), m_dialogParent);
+    QObject::connect(&m_dialog->setup(), &SetupTab::selectionChanged, m_dialog, [this] { gamesFromLists(); });
     RegistrationTab& reg = m_dialog->registration();
     reg.fields().setGames(m_games);
     m_dialog->autoRegistration().fields().setGames(m_games);
@@ -79,6 +144,8 @@ void MarketModule::openMarketplaceDialog() {
     reg.fields().setMemberHasStore(!m_view.member().Store.view().empty());
     m_dialog->autoRegistration().fields().setMemberHasStore(!m_view.member().Store.view().empty());
     QObject::connect(&reg, &RegistrationTab::registerRequested, m_dialog, [this] { registerItem(); });
+    QObject::connect(&reg, &RegistrationTab::waitingTimeWanted, m_dialog,
+                     [this](const QString& type) { queryWaitingTime(type); });
     m_dialog->show();
 }
 
@@ -93,7 +160,8 @@ void MarketModule::registerItem() {
     const base::Config& c = m_view.config();
     QPointer<MarketDialog> dialog = m_dialog;
     market::registerItem(reg.form(), reg, m_view.business(), member(), {c.m1, c.m2, c.s1, c.s2, c.tab, c.icon},
-                         {m.Mileage, m.SPoint}, nullptr);
+                         {m.Mileage, m.SPoint},
+                         [this](const char* type) { queryWaitingTime(QString::fromLatin1(type)); });
     if (!dialog)
         return;
     reg.registerButton()->setEnabled(true);

@@ -3,6 +3,7 @@
 #include "market/market_dialog.h"
 #include "market/market_module.h"
 #include "market/registration_tab.h"
+#include "market/setup_tab.h"
 #include "text/cp949.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QTableWidget>
 #include <QKeyEvent>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 
 using namespace brimlo;
 using test::FakeConn;
@@ -135,9 +138,11 @@ TEST(Market, ARegistrationGoesOutWithItsPictureAndResetsTheForm) {
     test::logIn(h, server);
     gui::MarketModule& market = h.program->market();
     market.setGames(games());
-    market.openMarketplaceDialog();
+    QTest::mouseClick(h.buttons().topButton(app::MainView::kMarketplaceButton), Qt::LeftButton);
     ASSERT_NE(market.dialog(), nullptr);
-    market.openMarketplaceDialog();
+    gui::MarketDialog* first = market.dialog();
+    QTest::mouseClick(h.buttons().topButton(app::MainView::kMarketplaceButton), Qt::LeftButton);
+    EXPECT_EQ(market.dialog(), first) << "one window at a time";
     gui::RegistrationTab& tab = market.dialog()->registration();
     gui::ItemFields& f = tab.fields();
     f.serverBox()->setCurrentIndex(1);
@@ -208,6 +213,73 @@ TEST(Market, AutoRegistrationTabAddsEntriesAndItsMenuFollowsTheirState) {
     QCoreApplication::processEvents();
     EXPECT_EQ(market.dialog(), nullptr);
     EXPECT_EQ(market.autoRegistration().entries().size(), 2u);
+}
+
+class Boxes : public market::MarketMessagePort {
+public:
+    void showMessage(const std::string& t) override { shown.push_back(t); }
+    std::vector<std::string> shown;
+};
+
+class InUse : public market::AutoRegUsagePort {
+public:
+    bool gameInUse(std::string_view game) const override { return game == text::toCp949("바람의나라"); }
+};
+
+std::string cp949Lines(std::initializer_list<const char*> lines) {
+    std::string out;
+    for (const char* l : lines)
+        out += text::toCp949(l) + "\r\n";
+    return out;
+}
+
+TEST(SetupTab, MovesGamesAndServersAndRefusesWhatAutoRegistrationUses) {
+    test::TempDir dir;
+    test::writeFile(dir / "AllGameList.lst", cp949Lines({"리니지/아데나/1/x/100만/y/100만 아데나/",
+                                                         "아이온/키나/2/x/1만/y/1만 키나/"}));
+    test::writeFile(dir / "MyGameList.lst", cp949Lines({"바람의나라/전/3/x/1만/y/1만 전/"}));
+    test::writeFile(dir / "AllGameServerList.lst",
+                    cp949Lines({"바츠/1/리니지/", "데포로쥬/2/리니지/", "연/3/바람의나라/"}));
+    Boxes boxes;
+    InUse usage;
+    market::GameLists lists(dir.path(), dir / "program", boxes, usage);
+    lists.LoadGameLists();
+    gui::SetupTab tab(lists);
+    int changes = 0;
+    QObject::connect(&tab, &gui::SetupTab::selectionChanged, [&] { ++changes; });
+    EXPECT_EQ(tab.leftTitle()->text(), QStringLiteral("< 전 체 게 임 >"));
+    EXPECT_EQ(tab.rightTitle()->text(), QStringLiteral("< 등 록 한 게 임 >"));
+    ASSERT_EQ(tab.leftList()->topLevelItemCount(), 2);
+
+    // Double-click on 리니지: it moves to the top of the member's games.
+    QTreeWidgetItem* lineage = tab.leftList()->findItems(QStringLiteral("리니지"), Qt::MatchExactly).value(0);
+    ASSERT_NE(lineage, nullptr);
+    tab.leftList()->setCurrentItem(lineage);
+    emit tab.leftList()->itemDoubleClicked(lineage, 0);
+    ASSERT_EQ(tab.rightList()->topLevelItemCount(), 2);
+    EXPECT_EQ(tab.rightList()->topLevelItem(0)->text(0), QStringLiteral("리니지"));
+    EXPECT_TRUE(tab.rightList()->topLevelItem(0)->isSelected());
+    EXPECT_EQ(test::readFile(dir / "MyGameList.lst"),
+              cp949Lines({"리니지/아데나/1/x/100만/y/100만 아데나/", "바람의나라/전/3/x/1만/y/1만 전/"}))
+        << "the file is sorted whatever the screen shows";
+    EXPECT_EQ(changes, 1);
+
+    // Remove all: 바람의나라 is used by an entry and stays, with one message.
+    QTest::mouseClick(tab.removeAllButton(), Qt::LeftButton);
+    ASSERT_EQ(tab.rightList()->topLevelItemCount(), 1);
+    EXPECT_EQ(tab.rightList()->topLevelItem(0)->text(0), QStringLiteral("바람의나라"));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(tab.leftList()->topLevelItemCount(), 2);
+
+    // Server mode: the chosen game's servers on both sides.
+    tab.serverModeButton()->setChecked(true);
+    EXPECT_EQ(tab.leftTitle()->text(), QStringLiteral("< 전 체 서 버 >"));
+    EXPECT_EQ(tab.gameBox()->currentText(), QStringLiteral("바람의나라"));
+    ASSERT_EQ(tab.leftList()->topLevelItemCount(), 1);
+    QTest::mouseClick(tab.addAllButton(), Qt::LeftButton);
+    ASSERT_EQ(tab.rightList()->topLevelItemCount(), 1);
+    EXPECT_EQ(tab.rightList()->topLevelItem(0)->text(0), QStringLiteral("연"));
+    EXPECT_EQ(test::readFile(dir / "MyGameServerList.lst"), cp949Lines({"연/3/바람의나라/"}));
 }
 
 } // namespace
