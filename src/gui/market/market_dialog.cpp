@@ -2,14 +2,15 @@
 
 #include "market/auto_registration_tab.h"
 #include "market/registration_tab.h"
+#include "market/search_tab.h"
 #include "market/setup_tab.h"
 
-#include <QLabel>
 #include <QTabWidget>
 
 namespace brimlo::gui {
 
-MarketDialog::MarketDialog(market::AutoRegistration& entries, market::GameLists& lists, QWidget* parent)
+MarketDialog::MarketDialog(market::AutoRegistration& entries, market::GameLists& lists, market::MarketClient& client,
+                           QWidget* parent)
     : QDialog(parent), m_units(font()) {
     setObjectName(QStringLiteral("market"));
     setWindowTitle(QStringLiteral("물품 등록/검색"));
@@ -25,10 +26,8 @@ MarketDialog::MarketDialog(market::AutoRegistration& entries, market::GameLists&
     m_tabs->addTab(m_auto, QStringLiteral("자동등록"));
     m_setup = new SetupTab(lists, m_tabs);
     m_tabs->addTab(m_setup, QStringLiteral("게임/서버등록"));
-    // The search comes with its own tab; until then it is there but cannot
-    // be chosen.
-    m_tabs->addTab(new QLabel(m_tabs), QStringLiteral("물품검색"));
-    m_tabs->setTabEnabled(kSearchTab, false);
+    m_search = new SearchTab(client, lists, m_tabs);
+    m_tabs->addTab(m_search, QStringLiteral("물품검색"));
 }
 
 } // namespace brimlo::gui

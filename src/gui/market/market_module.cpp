@@ -4,14 +4,18 @@
 #include "base/codes.h"
 #include "common/dialogs.h"
 #include "common/qt_text.h"
+#include "common/ui_trace.h"
 #include "market/auto_registration_tab.h"
 #include "market/market_dialog.h"
 #include "market/registration_sender.h"
+#include "market/detail_dialog.h"
+#include "market/search_tab.h"
 #include "market/setup_tab.h"
 #include "messages/message_center.h"
 #include "text/cp949.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <ctime>
 
@@ -22,7 +26,7 @@ MarketModule::MarketModule(app::MainView& view, messages::MessageCenter& message
     : m_view(view), m_dialogParent(dialogParent),
       m_auto(*this, [this](const market::AutoRegEntry& e) { return sendEntry(e); },
              [] { return static_cast<long long>(std::time(nullptr)); }),
-      m_messages(messages) {
+      m_messages(messages), m_programDir(programDir) {
     market::MarketCoreOptions options;
     options.programDir = programDir.toStdString();
     m_core = std::make_unique<market::MarketCore>(
@@ -134,8 +138,12 @@ void MarketModule::clearPerLoginData() {
 void MarketModule::openMarketplaceDialog() {
     if (m_dialog)
         return;
-    m_dialog = new MarketDialog(m_auto, m_core->lists(), m_dialogParent);
-    QObject::connect(&m_dialog->setup(), &SetupTab::selectionChanged, m_dialog, [this] { gamesFromLists(); });
+    m_dialog = new MarketDialog(m_auto, m_core->lists(), m_core->client(), m_dialogParent);
+    QObject::connect(&m_dialog->setup(), &SetupTab::selectionChanged, m_dialog, [this] {
+        gamesFromLists();
+        m_dialog->search().reloadGames();
+    });
+    wireSearch();
     RegistrationTab& reg = m_dialog->registration();
     reg.fields().setGames(m_games);
     m_dialog->autoRegistration().fields().setGames(m_games);
@@ -147,6 +155,60 @@ void MarketModule::openMarketplaceDialog() {
     QObject::connect(&reg, &RegistrationTab::waitingTimeWanted, m_dialog,
                      [this](const QString& type) { queryWaitingTime(type); });
     m_dialog->show();
+}
+
+void MarketModule::wireSearch() {
+    SearchTab& tab = m_dialog->search();
+    tab.messageBox = [this](const std::string& text) { messageBox(text); };
+    market::MarketClient& client = m_core->client();
+    // Each showing of the tab asks the member's favourite searches again.
+    QObject::connect(m_dialog->tabs(), &QTabWidget::currentChanged, m_dialog, [this, &client](int index) {
+        if (index != MarketDialog::kSearchTab || m_view.exchangeInProgress())
+            return;
+        QPointer<MarketDialog> dialog = m_dialog;
+        client.BusinessSendFavSearch();
+        if (dialog)
+            dialog->search().showFavourites();
+    });
+    auto after = [this](int) {
+        if (m_dialog)
+            m_dialog->search().showResults();
+    };
+    QObject::connect(&tab, &SearchTab::searchRequested, m_dialog, [this, &client, after](const market::SearchQuery& q) {
+        if (!m_view.exchangeInProgress())
+            after(client.startSearch(q));
+    });
+    QObject::connect(&tab, &SearchTab::nextRequested, m_dialog, [this, &client, after] {
+        if (!m_view.exchangeInProgress())
+            after(client.nextPage());
+    });
+    QObject::connect(&tab, &SearchTab::previousRequested, m_dialog, [this, &client, after] {
+        if (!m_view.exchangeInProgress())
+            after(client.previousPage());
+    });
+    QObject::connect(&tab, &SearchTab::detailRequested, m_dialog, [this](int row) { openDetail(row); });
+}
+
+void MarketModule::openDetail(int row) {
+    if (!m_dialog || m_view.exchangeInProgress())
+        return;
+    market::MarketClient& client = m_core->client();
+    QPointer<MarketDialog> parent = m_dialog;
+    if (client.openDetail(row) != 0 || !parent)
+        return;
+    DetailDialog detail(client.detailView(), client.detailPictures(), m_programDir, parent);
+    const std::string serial = std::to_string(client.detail().serial);
+    const std::string store = client.detailView().storeUrl;
+    QObject::connect(&detail, &DetailDialog::tradePageRequested, &detail, [this, serial](const QString& page) {
+        m_view.sitePages().OpenTradePage(page.toStdString(), serial);
+    });
+    QObject::connect(&detail, &DetailDialog::storePageRequested, &detail,
+                     [this, store] { m_view.sitePages().OpenStorePage(store); });
+    if (trace::enabled())
+        trace::dialog(QString::fromUtf8(market::kDetailTitle),
+                      fromUtf8(client.detailView().gameServer) +
+                          QStringLiteral(" pictures=%1").arg(client.detailPictures().written()));
+    Dialogs::exec(detail);
 }
 
 void MarketModule::registerItem() {

@@ -65,6 +65,8 @@ public:
 
 private:
     void queryWaitingTime(const QString& serviceType);
+    void wireSearch();
+    void openDetail(int row);
     market::MemberValues member() const;
     int sendEntry(const market::AutoRegEntry& entry);
     void registerItem();
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<market::MarketCore> m_core;
     messages::MessageCenter& m_messages;
     std::vector<GameChoice> m_games;
+    QString m_programDir;
     QPointer<MarketDialog> m_dialog;
 };
 

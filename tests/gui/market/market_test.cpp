@@ -3,6 +3,8 @@
 #include "market/market_dialog.h"
 #include "market/market_module.h"
 #include "market/registration_tab.h"
+#include "market/detail_dialog.h"
+#include "market/search_tab.h"
 #include "market/setup_tab.h"
 #include "text/cp949.h"
 
@@ -17,7 +19,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QKeyEvent>
+#include <QApplication>
+#include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -213,6 +218,91 @@ TEST(Market, AutoRegistrationTabAddsEntriesAndItsMenuFollowsTheirState) {
     QCoreApplication::processEvents();
     EXPECT_EQ(market.dialog(), nullptr);
     EXPECT_EQ(market.autoRegistration().entries().size(), 2u);
+}
+
+std::string searchRecord(int no) {
+    return wireFrame(0x33, "<Search#>" + std::to_string(no) + "<Serial#>" + std::to_string(500 + no) +
+                               "<SellerID>lee<BuyerID><Type>S<GameName>" + text::toCp949("리니지") + "<ServerName>" +
+                               text::toCp949("바츠") + "<ItemType>I<Title>" + text::toCp949("검") +
+                               std::to_string(no) + "<ImmediateType>1<Step>10<ImageCount>1<Price>150000"
+                               "<CreateDate>20240519134502<PartitionUnit><UnitPrice><RemainUnit><SmallestUnit>"
+                               "<ServiceType>M1<ServiceTime>24");
+}
+
+// The search tab in the whole program: favourites on showing the tab, a
+// page of ten with a next page, and a listing's detail with its picture.
+TEST(Market, SearchPagesAndADetailWithItsPicture) {
+    using namespace std::string_literals;
+    const std::string gif = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00"
+                            "\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;"s;
+    test::FakeServer server;
+    server.next(test::replyWith(test::loginReply()));
+    server.next(test::replyWith(test::cycleReply()));
+    // Favourites: two entries, the last numbered 1.
+    server.next(test::replyWith(
+        wireFrame(0x37, "<SearchNo>2<FavSearchNo>41<Type>S<ItemType>I<SearchTerm><GameName>" +
+                            text::toCp949("리니지") + "<ServerName>" + text::toCp949("바츠")) +
+        wireFrame(0x37, "<SearchNo>1<FavSearchNo>42<Type>B<ItemType>T<SearchTerm><GameName>" +
+                            text::toCp949("뮤") + "<ServerName>" + text::toCp949("1서버"))));
+    std::string searchRequest;
+    server.next([&](FakeConn& c) {
+        searchRequest = c.readFrame();
+        std::string page;
+        for (int no = 11; no >= 2; --no)
+            page += searchRecord(no);
+        c.send(page);
+        c.readAll();
+    });
+    const std::string text = "<Attach1>gif<Attach2><Attach3>";
+    server.next(test::replyWith(
+        wireFrame(0x35, "<Serial#>511<Store#>12<StoreUrl>leestore<SellerID>lee<BuyerID><Type>S<GameName>" +
+                            text::toCp949("리니지") + "<ServerName>" + text::toCp949("바츠") +
+                            "<ItemType>I<Title>t<Content>c<ImmediateType>1<Step>10<ImageCount>1<Price>150000"
+                            "<CreateDate>20240519134502<Confidence>4<TradeComType>1<SellGameMoney><PartitionUnit>"
+                            "<UnitPrice><RemainUnit><SmallestUnit><ServerTime>20240520110000") +
+        "0039" + text + std::string(5, '\xFF') + std::to_string(gif.size() + 9).insert(0, 4 - std::to_string(gif.size() + 9).size(), '0') +
+        gif + std::string(5, '\xFF')));
+    GuiHarness h(server.port());
+    test::logIn(h, server);
+    gui::MarketModule& market = h.program->market();
+    market.openMarketplaceDialog();
+    gui::SearchTab& tab = market.dialog()->search();
+    market.dialog()->tabs()->setCurrentIndex(gui::MarketDialog::kSearchTab);
+    ASSERT_TRUE(server.waitFinished(3));
+    ASSERT_EQ(tab.favouriteList()->count(), 2);
+    EXPECT_EQ(tab.favouriteList()->item(0)->text(), QStringLiteral("리니지/바츠"));
+
+    tab.typeBox()->setCurrentIndex(1); // all search
+    QTest::mouseClick(tab.searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(server.waitFinished(4));
+    EXPECT_EQ(searchRequest, wireFrame(0x32, "<Type>S<SearchType>0<SearchTerm><GameName><ServerName><ItemType>"
+                                             "<Page#>1<Count>10"));
+    ASSERT_EQ(tab.grid()->rowCount(), 10);
+    EXPECT_EQ(tab.grid()->item(0, 0)->text(), QStringLiteral("  10"));
+    EXPECT_EQ(tab.grid()->item(0, 3)->text(), QStringLiteral("검11"));
+    EXPECT_EQ(tab.grid()->item(0, 4)->text(), QStringLiteral("150,000원"));
+    EXPECT_EQ(tab.grid()->item(0, 0)->background().color(), QColor(0xAF, 0xC1, 0xFC));
+    EXPECT_TRUE(tab.nextLink()->styleSheet().contains(QStringLiteral("#0000ff"))) << "a next page: blue";
+    EXPECT_TRUE(tab.previousLink()->styleSheet().contains(QStringLiteral("#000000")));
+
+    // The detail of the top row, looked at while it is open.
+    QString title, picture;
+    int pictureWidth = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<gui::DetailDialog*>(w)) {
+                title = d->windowTitle();
+                picture = d->field("gameServer")->text();
+                pictureWidth = d->picture(0)->pixmap().width();
+            }
+    });
+    emit tab.grid()->cellDoubleClicked(0, 0);
+    ASSERT_TRUE(server.waitFinished(5));
+    EXPECT_EQ(title, QStringLiteral("물품 상세 정보"));
+    EXPECT_EQ(picture, QStringLiteral("리니지 > 바츠"));
+    EXPECT_GT(pictureWidth, 0) << "the picture was written and shown: "
+                               << market.core().client().detailPictures().files[0].string();
+    EXPECT_TRUE(h.reports.reports.empty());
 }
 
 class Boxes : public market::MarketMessagePort {
