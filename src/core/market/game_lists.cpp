@@ -167,35 +167,69 @@ void GameLists::clear() {
     m_myServers.clear();
 }
 
-fs::path GameLists::tempCatalogue(const char* name) const {
-    std::error_code ec;
-    // Our own folder first; the updater drops them beside the program.
-    if (fs::is_regular_file(m_folder / name, ec))
-        return m_folder / name;
-    if (!m_programDir.empty() && fs::is_regular_file(m_programDir / name, ec))
-        return m_programDir / name;
-    return {};
-}
-
 namespace {
 
+// The catalogues taken from the program's folder, by name, size and time,
+// one a line: an installed program's folder may not let us remove them, and
+// taking the same catalogue again would discard the member's choice at
+// every login.
+constexpr const char* kTakenFile = "TakenCatalogues.lst";
+
+std::string stampOf(const fs::path& p) {
+    std::error_code ec;
+    const auto size = fs::file_size(p, ec);
+    const auto time = fs::last_write_time(p, ec).time_since_epoch().count();
+    return p.filename().string() + " " + std::to_string(size) + " " + std::to_string(time);
+}
+
+bool taken(const fs::path& folder, const std::string& stamp) {
+    auto bytes = readFile(folder / kTakenFile);
+    if (!bytes)
+        return false;
+    std::size_t pos = 0;
+    while (pos < bytes->size()) {
+        std::size_t end = bytes->find('\n', pos);
+        if (end == std::string::npos)
+            end = bytes->size();
+        if (std::string_view(*bytes).substr(pos, end - pos) == stamp)
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
 // Puts a temporary catalogue in place of `target` in one step. One beside
-// the program is copied first (it may sit on another file system), then
-// removed so it is not taken again at the next login.
+// the program is copied first (it may sit on another file system), noted
+// as taken, and removed where we may.
 bool install(const fs::path& temp, const fs::path& target) {
     std::error_code ec;
-    if (temp.parent_path() == target.parent_path()) {
+    const fs::path folder = target.parent_path();
+    if (temp.parent_path() == folder) {
         fs::rename(temp, target, ec);
         return !ec;
     }
+    const std::string stamp = stampOf(temp);
     auto bytes = readFile(temp);
     if (!bytes || !replaceFileAtomically(target, *bytes))
         return false;
+    std::string list = readFile(folder / kTakenFile).value_or(std::string());
+    replaceFileAtomically(folder / kTakenFile, list + stamp + "\n");
     fs::remove(temp, ec);
     return true;
 }
 
 } // namespace
+
+fs::path GameLists::tempCatalogue(const char* name) const {
+    std::error_code ec;
+    // Our own folder first; the updater drops them beside the program.
+    if (fs::is_regular_file(m_folder / name, ec))
+        return m_folder / name;
+    if (!m_programDir.empty() && fs::is_regular_file(m_programDir / name, ec) &&
+        !taken(m_folder, stampOf(m_programDir / name)))
+        return m_programDir / name;
+    return {};
+}
 
 void GameLists::replaceCatalogue() {
     const fs::path tempGames = tempCatalogue(kTempAllGameFile);
@@ -319,9 +353,8 @@ MoveResult moveRecords(std::vector<Record>& from, std::vector<Record>& to, const
 MoveResult GameLists::moveGames(Side from, const std::vector<int>& indexes) {
     auto& src = from == Side::All ? m_allGames : m_myGames;
     auto& dst = from == Side::All ? m_myGames : m_allGames;
-    MoveResult r = moveRecords(src, dst, indexes, [&](const GameRecord& g) {
-        return from == Side::Mine && m_usage.gameInUse(g.name);
-    });
+    MoveResult r = moveRecords(src, dst, indexes,
+                               [&](const GameRecord& g) { return from == Side::Mine && m_usage.gameInUse(g.name); });
     sortGames(m_allGames);
     sortGames(m_myGames);
     // Both files, even when nothing moved: they always hold what is shown.

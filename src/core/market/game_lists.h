@@ -65,7 +65,7 @@ enum class Side { All, Mine };
 
 struct MoveResult {
     int moved = 0;
-    int refused = 0;  // items in use by auto registration, left in place
+    int refused = 0;   // items in use by auto registration, left in place
     bool saved = true; // both files written
 };
 

@@ -34,8 +34,9 @@ TEST(FavSearch, RecordsThreeTwoOneGiveThreeEntriesAndEndAtOne) {
 }
 
 TEST(FavSearch, ALoneZeroLeavesTheListEmptyAndEndsTheExchange) {
-    for (const std::string& body : {std::string("<SearchNo>0"),
-                                    std::string("<SearchNo>0<FavSearchNo><Type><ItemType><SearchTerm><GameName><ServerName>")}) {
+    for (const std::string& body :
+         {std::string("<SearchNo>0"),
+          std::string("<SearchNo>0<FavSearchNo><Type><ItemType><SearchTerm><GameName><ServerName>")}) {
         test::MarketRig r;
         r.server.next(test::replyWith(test::wireFrame(0x37, body) + fav(1, "never", "read")));
         EXPECT_EQ(r.client.BusinessSendFavSearch(), 0) << body;
@@ -61,8 +62,8 @@ TEST(FavSearch, WrongFirstTagIsReported) {
 
 TEST(ServiceTime, TheCaptionTakesTheWaitingMinutes) {
     test::MarketRig r;
-    r.server.next(test::replyWith(
-        test::wireFrame(0x39, "<ServiceType>M1<GameName>" + cp("리니지") + "<ServerName>" + cp("바츠") + "<ServiceTime>35")));
+    r.server.next(test::replyWith(test::wireFrame(0x39, "<ServiceType>M1<GameName>" + cp("리니지") + "<ServerName>" +
+                                                            cp("바츠") + "<ServiceTime>35")));
     EXPECT_EQ(r.client.BusinessSendServiceTime("M1", cp("리니지"), cp("바츠")), 0);
     EXPECT_EQ(r.client.serviceTimeCaption(), "최장 35 분후");
     ASSERT_TRUE(r.server.waitFinished(1));
@@ -129,7 +130,9 @@ TEST(MarketCoreLifecycle, LoadsTheListsAtLoginAndForgetsEverythingAtLogout) {
     test::TempDir lists;
     lists.write(kMyGameFile, cp("리니지/아데나/3/x/1000000/y/100만 아데나/") + "\r\n");
     MarketCore core({r.exchange, r.io, r.connections, r.errors, r.status, r.seam,
-                     [] { return MemberIds{"A1B2C3D4", "kim"}; }},
+                     [] {
+                         return MemberIds{"A1B2C3D4", "kim"};
+                     }},
                     {r.boxes, r.usage}, {lists.path(), {}, r.cache.path() / "Images"});
     EXPECT_EQ(core.LoadGameLists(), 0);
     EXPECT_EQ(core.lists().gameChoices().size(), 1u);
