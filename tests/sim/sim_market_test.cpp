@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace brimlo::sim::test {
 namespace {
@@ -307,6 +308,52 @@ TEST_F(SimMarket, TheMarketplaceCoreSearchesPageByPageAndOpensTheThreePictureDet
     EXPECT_EQ(v.services[2].state, "완  료");
     EXPECT_EQ(v.content, "첫 줄\r\n둘째 줄");
     EXPECT_TRUE(errors.reports.empty());
+}
+
+} // namespace
+} // namespace brimlo::sim::test
+
+namespace brimlo::sim::test {
+namespace {
+
+// The demo's marketplace: three pages of 리니지/바츠 sales showing every mark,
+// colour and icon, and one listing with three pictures and three services.
+TEST(SimDemo, TheDemoMarketShowsEveryKindOfListing) {
+    std::string error;
+    auto demo = loadScenario(BRIMLO_DEMO_SCENARIO, &error);
+    ASSERT_TRUE(demo) << error;
+    int batz = 0, split = 0, today = 0, old = 0;
+    std::set<std::string> services;
+    std::set<int> steps;
+    const Listing* showcase = nullptr;
+    for (const Listing& l : demo->listings) {
+        if (l.game != "리니지" || l.server != "바츠" || l.type == 'B')
+            continue;
+        ++batz;
+        split += l.type == 'D';
+        (l.createDate.rfind("today ", 0) == 0 ? today : old) += 1;
+        steps.insert(l.step);
+        for (const ListingService& s : l.services)
+            services.insert(s.type);
+        if (l.pictures.size() == 3 && l.services.size() == 3)
+            showcase = &l;
+    }
+    EXPECT_EQ(batz, 25);
+    EXPECT_GT(split, 0);
+    EXPECT_GT(today, 0);
+    EXPECT_GT(old, 0);
+    EXPECT_EQ(services, (std::set<std::string>{"1", "H", "I", "M1", "M2", "O", "S1", "S2"}));
+    for (int step : {10, 20, 30, 50})
+        EXPECT_TRUE(steps.count(step)) << step;
+    ASSERT_NE(showcase, nullptr);
+    std::set<std::string> extensions;
+    for (const ListingPicture& p : showcase->pictures) {
+        extensions.insert(p.extension);
+        EXPECT_FALSE(p.bytes.empty());
+    }
+    EXPECT_EQ(extensions, (std::set<std::string>{"gif", "jpg"}));
+    ASSERT_FALSE(demo->catalogue.empty());
+    EXPECT_FALSE(demo->catalogue[0].unitLabel.empty());
 }
 
 } // namespace
