@@ -110,18 +110,47 @@ std::string formatServerList(const std::vector<ServerRecord>& servers) {
     return out;
 }
 
+namespace {
+
 // std::string compares its chars as unsigned bytes, which is the CP949 order.
+bool gameLess(const GameRecord& a, const GameRecord& b) {
+    return a.name < b.name;
+}
+
+bool serverLess(const ServerRecord& a, const ServerRecord& b) {
+    if (a.game != b.game)
+        return a.game < b.game;
+    return a.name < b.name;
+}
+
+// Sorts whole records (equal names keep their order) and tells where the
+// records from index `firstTracked` on went.
+template <typename Record, typename Less>
+std::vector<int> sortTracking(std::vector<Record>& v, std::size_t firstTracked, Less less) {
+    std::vector<std::size_t> order(v.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(v[a], v[b]); });
+    std::vector<Record> sorted;
+    sorted.reserve(v.size());
+    std::vector<int> tracked;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(v[order[i]]));
+        if (order[i] >= firstTracked)
+            tracked.push_back(static_cast<int>(i));
+    }
+    v = std::move(sorted);
+    return tracked;
+}
+
+} // namespace
+
 void sortGames(std::vector<GameRecord>& games) {
-    std::stable_sort(games.begin(), games.end(),
-                     [](const GameRecord& a, const GameRecord& b) { return a.name < b.name; });
+    sortTracking(games, games.size(), gameLess);
 }
 
 void sortServers(std::vector<ServerRecord>& servers) {
-    std::stable_sort(servers.begin(), servers.end(), [](const ServerRecord& a, const ServerRecord& b) {
-        if (a.game != b.game)
-            return a.game < b.game;
-        return a.name < b.name;
-    });
+    sortTracking(servers, servers.size(), serverLess);
 }
 
 bool replaceFileAtomically(const fs::path& path, std::string_view bytes) {
@@ -353,10 +382,11 @@ MoveResult moveRecords(std::vector<Record>& from, std::vector<Record>& to, const
 MoveResult GameLists::moveGames(Side from, const std::vector<int>& indexes) {
     auto& src = from == Side::All ? m_allGames : m_myGames;
     auto& dst = from == Side::All ? m_myGames : m_allGames;
+    const std::size_t before = dst.size();
     MoveResult r = moveRecords(src, dst, indexes,
                                [&](const GameRecord& g) { return from == Side::Mine && m_usage.gameInUse(g.name); });
-    sortGames(m_allGames);
-    sortGames(m_myGames);
+    sortGames(src);
+    r.movedTo = sortTracking(dst, before, gameLess);
     // Both files, even when nothing moved: they always hold what is shown.
     const bool all = saveAllGames();
     const bool mine = saveMyGames();
@@ -369,11 +399,12 @@ MoveResult GameLists::moveGames(Side from, const std::vector<int>& indexes) {
 MoveResult GameLists::moveServers(Side from, const std::vector<int>& indexes) {
     auto& src = from == Side::All ? m_allServers : m_myServers;
     auto& dst = from == Side::All ? m_myServers : m_allServers;
+    const std::size_t before = dst.size();
     MoveResult r = moveRecords(src, dst, indexes, [&](const ServerRecord& s) {
         return from == Side::Mine && m_usage.serverInUse(s.game, s.name);
     });
-    sortServers(m_allServers);
-    sortServers(m_myServers);
+    sortServers(src);
+    r.movedTo = sortTracking(dst, before, serverLess);
     const bool all = saveAllServers();
     const bool mine = saveMyServers();
     r.saved = all && mine;

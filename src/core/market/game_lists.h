@@ -67,6 +67,9 @@ struct MoveResult {
     int moved = 0;
     int refused = 0;   // items in use by auto registration, left in place
     bool saved = true; // both files written
+    // Where the moved records stand in the destination list afterwards, so
+    // the tab can select them there.
+    std::vector<int> movedTo;
 };
 
 // The game and server lists of one login: loaded from the list folder at

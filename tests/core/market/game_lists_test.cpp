@@ -164,6 +164,7 @@ TEST(Moves, MovedRecordsKeepAllFieldsAndBothFilesAreRewrittenSorted) {
     MoveResult m = r.lists.moveGames(Side::All, {2, 0, 0, 9, -1});
     EXPECT_EQ(m.moved, 2);
     EXPECT_TRUE(m.saved);
+    EXPECT_EQ(m.movedTo, (std::vector<int>{0, 1}));
     EXPECT_EQ(r.data.read(kMyGameFile), line("리니지", 2) + "\r\n" + line("아이온", 4) + "\r\n");
     EXPECT_EQ(r.data.read(kAllGameFile), line("뮤", 1) + "\r\n");
     ASSERT_NE(r.lists.findGame(cp("아이온")), nullptr);
@@ -196,6 +197,8 @@ TEST(Moves, ServersOfOneGameMoveAndUsedOnesStay) {
     r.usage.servers = {{"리니지", "바츠"}};
     MoveResult m = r.lists.moveServers(Side::Mine, r.lists.serversOf(cp("리니지"), Side::Mine));
     EXPECT_EQ(m.moved, 1);
+    // The catalogue now reads 리니지/하이네, 뮤/1서버.
+    EXPECT_EQ(m.movedTo, (std::vector<int>{0}));
     EXPECT_EQ(r.messages.shown, std::vector<std::string>{kServerInUseText});
     EXPECT_EQ(r.data.read(kMyServerFile), cp("바츠/1/리니지/") + "\r\n");
     EXPECT_EQ(r.data.read(kAllServerFile), cp("하이네/2/리니지/") + "\r\n" + cp("1서버/5/뮤/") + "\r\n");
