@@ -1,6 +1,7 @@
 #include "market/game_lists.h"
 
 #include "net/tag_value_reader.h"
+#include "text/cp949.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -326,6 +327,22 @@ std::vector<const GameRecord*> GameLists::gameChoices() const {
         if (!g.name.empty())
             out.push_back(&g);
     return out;
+}
+
+std::vector<const GameRecord*> GameLists::searchGameChoices(bool allGames) const {
+    std::vector<const GameRecord*> out;
+    if (allGames)
+        for (const GameRecord& g : m_allGames)
+            if (!g.name.empty())
+                out.push_back(&g);
+    for (const GameRecord* g : gameChoices())
+        out.push_back(g);
+    return out;
+}
+
+std::vector<std::string> GameLists::kindChoices(std::string_view game) const {
+    const GameRecord* g = findGame(game);
+    return {"물품전체", "아이템", "계정", g ? text::fromCp949(g->moneyName) : std::string()};
 }
 
 std::vector<const ServerRecord*> GameLists::serverChoices(std::string_view game, bool withCatalogue) const {

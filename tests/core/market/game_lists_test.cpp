@@ -206,6 +206,22 @@ TEST(Moves, ServersOfOneGameMoveAndUsedOnesStay) {
     EXPECT_EQ(r.lists.serverChoices(cp("리니지"), false).size(), 1u);
 }
 
+TEST(Choices, TheSearchTabOffersTheCatalogueThenTheMembersGamesAndTheGamesMoney) {
+    ListsRig r;
+    r.data.write(kAllGameFile, line("뮤") + "\r\n/\r\n");
+    r.data.write(kMyGameFile, line("리니지") + "\r\n");
+    r.lists.LoadGameLists();
+    auto names = [](const std::vector<const GameRecord*>& games) {
+        std::vector<std::string> out;
+        for (const GameRecord* g : games)
+            out.push_back(text::fromCp949(g->name));
+        return out;
+    };
+    EXPECT_EQ(names(r.lists.searchGameChoices(true)), (std::vector<std::string>{"뮤", "리니지"}));
+    EXPECT_EQ(names(r.lists.searchGameChoices(false)), (std::vector<std::string>{"리니지"}));
+    EXPECT_EQ(r.lists.kindChoices(cp("리니지")), (std::vector<std::string>{"물품전체", "아이템", "계정", "아데나"}));
+}
+
 TEST(Moves, AFailedWriteKeepsTheOldFileAndSaysSo) {
     ListsRig r;
     r.data.write(kAllGameFile, line("뮤") + "\r\n");
