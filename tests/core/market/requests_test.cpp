@@ -101,7 +101,7 @@ TEST(Event, TheReplyIsAnnouncedAndKeptAsMessage9000) {
     EXPECT_EQ(text::fromCp949(r.seam.announced[0].text), "회원님께서는 오늘 깜짝보너스rezi 300점을 적립하셨습니다^^");
     ASSERT_EQ(r.seam.stored.size(), 1u);
     EXPECT_EQ(r.seam.stored[0].code, 9000);
-    EXPECT_EQ(r.seam.stored[0].date.size(), 14u);
+    EXPECT_EQ(r.seam.stored[0].date, "20240520110000");
     ASSERT_TRUE(r.server.waitFinished(1));
     EXPECT_EQ(r.server.transcripts()[0], test::wireFrame(0x01, "<OTP>A1B2C3D4<UserID>kim"));
 }
