@@ -51,6 +51,12 @@ int BusinessExchange::exchange(const BusinessRequest& request) {
         notify(request.sendFailed);
         return rc;
     }
+    if (request.afterSend) {
+        if (int rc = request.afterSend(end.socket); rc != 0) {
+            notify(request.sendFailed);
+            return rc;
+        }
+    }
 
     net::RecvBuffer buffer;
     int rc = 0;

@@ -49,6 +49,10 @@ struct BusinessRequest {
     // Shown before receiveFailed when the failure was one worth reporting
     // (above 1004), for senders that tell those apart.
     std::optional<Notice> reportedFailure;
+    // More bytes for the same connection after the request frame and before
+    // the reply (a registration's pictures); 0 or the send failure, which
+    // ends the exchange like a failed request.
+    std::function<int(int socket)> afterSend;
     // Multi-record replies: the handlers raise this flag with the last
     // record; the exchange receives until then. Null: one reply.
     bool* done = nullptr;
