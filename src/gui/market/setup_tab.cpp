@@ -109,6 +109,7 @@ SetupTab::SetupTab(market::GameLists& lists, QWidget* parent) : QWidget(parent),
         if (serverMode()) {
             fill(m_left, market::Side::All, {});
             fill(m_right, market::Side::Mine, {});
+            emit listsShown();
         }
     });
     reload();
@@ -142,6 +143,7 @@ void SetupTab::reload() {
     fillGames();
     fill(m_left, market::Side::All, {});
     fill(m_right, market::Side::Mine, {});
+    emit listsShown();
 }
 
 void SetupTab::fill(SideList* list, market::Side side, const QStringList& onTop) {
@@ -197,6 +199,7 @@ void SetupTab::move(market::Side from, bool all) {
     fill(target, from == market::Side::All ? market::Side::Mine : market::Side::All, names);
     fill(source, from, {});
     emit selectionChanged();
+    emit listsShown();
 }
 
 } // namespace brimlo::gui
