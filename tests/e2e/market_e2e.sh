@@ -20,7 +20,7 @@ failDetails() {
 # The rows the trace last showed for list $1 of the marketplace window, one per line.
 rowsOf() {
     grep '"event":"rows"' "$TRACE" 2>/dev/null | grep "\"list\":\"$1\"" | tail -n1 |
-        python3 -c 'import json,sys; [print(r) for r in json.loads(sys.stdin.read() or "{\"rows\":[]}")["rows"]]'
+        python3 -c 'import json,sys; [print(r) for r in json.loads(sys.stdin.read() or "{\"rows\":[]}")["rows"]]' 2>/dev/null
 }
 hasRow() { rowsOf "$1" | grep -qxF -- "$2"; }
 # Clicks the marketplace control named $1 (as the trace names it); $2 more
