@@ -37,3 +37,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/src/quillsafe/include/quillsafe/quillsafe.h 
 get_target_property(BRIMLO_EVIDENCE_VERSION evidence VERSION)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/libevidence.pc.in ${PROJECT_BINARY_DIR}/libevidence.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/libevidence.pc DESTINATION lib/pkgconfig COMPONENT dev)
+
+# The desktop's menu entry, icons at every size the icon theme asks for
+# (made by scripts/make-pictures) and the software centre's description.
+# The window's class (WM_CLASS "brimlo", "Brimlo") is the application name,
+# which StartupWMClass names.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/brimlo.desktop DESTINATION share/applications COMPONENT brimlo)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/icons/hicolor DESTINATION share/icons COMPONENT brimlo)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/com.velmora.Brimlo.metainfo.xml.in
+    ${PROJECT_BINARY_DIR}/com.velmora.Brimlo.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/com.velmora.Brimlo.metainfo.xml DESTINATION share/metainfo COMPONENT brimlo)
