@@ -47,3 +47,5 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/icons/hicolor DESTINATION share/i
 configure_file(${PROJECT_SOURCE_DIR}/packaging/com.velmora.Brimlo.metainfo.xml.in
     ${PROJECT_BINARY_DIR}/com.velmora.Brimlo.metainfo.xml @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/com.velmora.Brimlo.metainfo.xml DESTINATION share/metainfo COMPONENT brimlo)
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
