@@ -22,6 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/eviden
 
 set(CPACK_DEBIAN_BRIMLO_PACKAGE_NAME brimlo)
 set(CPACK_DEBIAN_BRIMLO_PACKAGE_SECTION net)
+# Read at run time, so no binary names them: the Hangul font, Qt's Korean
+# texts for its own dialogs, and xdg-open for the member's browser.
+set(CPACK_DEBIAN_BRIMLO_PACKAGE_RECOMMENDS "fonts-nanum, qt6-translations-l10n, xdg-utils")
 # CPack indents the lines after the summary itself.
 set(CPACK_COMPONENT_BRIMLO_DESCRIPTION "Messenger for Velmora marketplace trades
 Brimlo logs a Velmora marketplace member in, follows the member's running

@@ -82,6 +82,14 @@ waitFor "grep '\"event\":\"sound\"' '$TRACE' | grep -F '$PREFIX/share/brimlo/Sou
 waitFor "grep -qF '$PREFIX/lib/brimlo/libbrimlo_sound.so' '/proc/$pid/maps'" 10 ||
     fail "the sound module was not loaded from the prefix"
 
+# The first start's autostart entry starts the installed program.
+AUTOSTART="$XDG_CONFIG_HOME/autostart/Brimlo.desktop"
+[ -f "$AUTOSTART" ] || fail "no autostart entry"
+grep -qF "Exec=\"$PREFIX/bin/brimlo\"" "$AUTOSTART" || fail "autostart entry: $(cat "$AUTOSTART")"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$AUTOSTART" || fail "the autostart entry is not valid"
+fi
+
 # The one-off address stayed out of the stored settings.
 grep -q '^Agent0%20IP=192.0.2.1$' "$CONF" || fail "the stored address changed: $(grep IP "$CONF")"
 
