@@ -36,6 +36,25 @@ done
 out="$(ldd "$PREFIX/bin/brimlo")"
 grep -qF "$PREFIX/bin/../lib/brimlo/libevidence.so.1" <<<"$out" || fail "libevidence not from the prefix: $out"
 
+# The dev component: a program built against libevidence with nothing but
+# its pkg-config file, run from where it was built.
+DEV="$WORK/dev"
+cmake --install "$BUILD" --prefix "$DEV/usr" --component brimlo >>"$WORK/install.log" 2>&1 &&
+    cmake --install "$BUILD" --prefix "$DEV/usr" --component dev >>"$WORK/install.log" 2>&1 ||
+    fail "install of the dev component failed: $(cat "$WORK/install.log")"
+mv "$DEV/usr" "$DEV/elsewhere"
+cat >"$DEV/use.c" <<'C'
+#include <evidence/evidence.h>
+int main(void) {
+    void *p = QSF_calloc(4, 4);
+    QSF_free(p);
+    return p != 0 && TRQ_EVI_FreeData(0) == TRQ_EVI_FreeData(0) ? 0 : 1;
+}
+C
+cc -o "$DEV/use" "$DEV/use.c" $(PKG_CONFIG_PATH="$DEV/elsewhere/lib/pkgconfig" pkg-config --cflags --libs libevidence) \
+    2>"$DEV/cc.log" || fail "cannot build against libevidence: $(cat "$DEV/cc.log")"
+"$DEV/use" || fail "the program built against libevidence does not run"
+
 # --version and a mistake, without any display.
 [ "$(env -u DISPLAY "$PREFIX/bin/brimlo" --version)" = "brimlo $(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
     "$PREFIX/share/metainfo/com.velmora.Brimlo.metainfo.xml")" ] || fail "--version does not name the release"
