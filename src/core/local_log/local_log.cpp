@@ -86,7 +86,7 @@ bool LocalLog::write(std::string_view line) noexcept {
             return false;
         // A file someone made wider than ours is narrowed before it holds
         // anything of ours.
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ((st.st_mode & 077) && ::fchmod(fd, 0600) != 0)) {
             ::close(fd);
             return false;

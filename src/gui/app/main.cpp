@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
     brimlo::settings_qt::QtSettingsBackend storedSettings;
     std::unique_ptr<brimlo::base::ServerOverride> oneOffServer;
     if (!commandLine.server.isEmpty())
-        oneOffServer =
-            std::make_unique<brimlo::base::ServerOverride>(storedSettings, commandLine.server.toStdString());
+        oneOffServer = std::make_unique<brimlo::base::ServerOverride>(storedSettings, commandLine.server.toStdString());
     brimlo::gui::ProgramOptions options;
     options.programDir = QString::fromStdString(layout.resourceDir);
     options.updaterDir = QString::fromStdString(layout.libraryDir);

@@ -234,8 +234,8 @@ TEST(AutoUpdate, AnInstalledProgramUpdatesInTheMembersFolder) {
     const std::string program = h.dir.path().string() + "/";
     const std::string update = member.path().string() + "/Update/";
     std::vector<int> waits;
-    ui::AutoUpdate updater(h.view->config(), h.view->settings(), h.program, program,
-                           [&waits](int ms) { waits.push_back(ms); }, update);
+    ui::AutoUpdate updater(
+        h.view->config(), h.view->settings(), h.program, program, [&waits](int ms) { waits.push_back(ms); }, update);
 
     EXPECT_EQ(updater.StartUpdater(), 0);
     EXPECT_EQ(h.program.started, std::vector<std::string>{program + "AutoUpdate|" + update});

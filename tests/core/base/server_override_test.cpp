@@ -41,8 +41,8 @@ TEST(ServerOverride, NamesAndAddresses) {
     const struct {
         const char* name;
         bool server;
-    } names[] = {{"Agent Count", true}, {"Agent0 IP", true},  {"Evidence9 IP", true}, {"Update12 IP", true},
-                 {"TSA IP", true},      {"Config Date", true}, {"Agent Port", false}, {"AgentX IP", false},
+    } names[] = {{"Agent Count", true}, {"Agent0 IP", true},   {"Evidence9 IP", true}, {"Update12 IP", true},
+                 {"TSA IP", true},      {"Config Date", true}, {"Agent Port", false},  {"AgentX IP", false},
                  {"Agent IP", false},   {"User ID", false},    {"Agent0 IPs", false}};
     for (const auto& n : names)
         EXPECT_EQ(base::ServerOverride::isServerSetting(n.name), n.server) << n.name;
@@ -50,8 +50,9 @@ TEST(ServerOverride, NamesAndAddresses) {
     const struct {
         const char* text;
         bool ok;
-    } addresses[] = {{"127.0.0.1", true},  {"255.255.255.255", true}, {"1.2.3", false}, {"256.1.1.1", false},
-                     {"example.org", false}, {"", false},              {"::1", false},   {"1.2.3.4 ", false}};
+    } addresses[] = {{"127.0.0.1", true},  {"255.255.255.255", true}, {"1.2.3", false},
+                     {"256.1.1.1", false}, {"example.org", false},    {"", false},
+                     {"::1", false},       {"1.2.3.4 ", false}};
     for (const auto& a : addresses)
         EXPECT_EQ(base::isIpv4Address(a.text), a.ok) << a.text;
 }

@@ -30,7 +30,7 @@ struct KeptReports : net::ErrorSink {
 };
 
 mode_t modeOf(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_mode & 0777;
 }
@@ -157,7 +157,8 @@ TEST(Redaction, SecretTagsAndKnownSecretsNeverReachTheText) {
         // The login request with the password in the middle.
         {"<UserID>demo<Pwd>hunter22<Version>0201", {}, "<UserID>demo<Pwd>***<Version>0201"},
         // A note's content, the last value of its body.
-        {"msg=[<UserID>b<UserName>n<Serial#>1<NoteDate>d<Content>secret words]", {},
+        {"msg=[<UserID>b<UserName>n<Serial#>1<NoteDate>d<Content>secret words]",
+         {},
          "msg=[<UserID>b<UserName>n<Serial#>1<NoteDate>d<Content>***]"},
         // Empty values stay empty; unknown tags stay.
         {"<OTP><Code>7", {}, "<OTP><Code>7"},
