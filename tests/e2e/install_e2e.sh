@@ -5,29 +5,40 @@
 # library must come from the moved prefix (never the build tree), the
 # program must find its pictures and sounds there, log in with a one-off
 # --server address that leaves the stored one alone, and write its local log.
+# With --installed the same checks run on the packages installed in PREFIX.
 #   install_e2e.sh BUILD_DIR SCENARIO
+#   install_e2e.sh --installed PREFIX SCENARIO
 set -uo pipefail
-BUILD="$1" SCENARIO="$2"
+if [ "$1" = --installed ]; then
+    INSTALLED="$2" SCENARIO="$3" BUILD=""
+else
+    INSTALLED="" BUILD="$1" SCENARIO="$2"
+fi
 
 source "$(dirname "$0")/e2e_common.sh"
 
-cmake --install "$BUILD" --prefix "$WORK/prefix" --component brimlo >"$WORK/install.log" 2>&1 ||
-    fail "install failed: $(cat "$WORK/install.log")"
-cmake --install "$BUILD" --prefix "$WORK/prefix" --component sim >>"$WORK/install.log" 2>&1 ||
-    fail "install of the simulator failed: $(cat "$WORK/install.log")"
-PREFIX="$WORK/moved prefix"
-mv "$WORK/prefix" "$PREFIX"
+if [ -n "$INSTALLED" ]; then
+    PREFIX="$INSTALLED"
+else
+    cmake --install "$BUILD" --prefix "$WORK/prefix" --component brimlo >"$WORK/install.log" 2>&1 ||
+        fail "install failed: $(cat "$WORK/install.log")"
+    cmake --install "$BUILD" --prefix "$WORK/prefix" --component sim >>"$WORK/install.log" 2>&1 ||
+        fail "install of the simulator failed: $(cat "$WORK/install.log")"
+    PREFIX="$WORK/moved prefix"
+    mv "$WORK/prefix" "$PREFIX"
+fi
 for f in bin/brimlo bin/brimlo-sim share/brimlo/Images/brimlo_32.png share/brimlo/Sound share/brimlo/HTML/Wait.html \
     lib/brimlo/libevidence.so.1 lib/brimlo/libquillsafe.so.1 lib/brimlo/libtrqcapture.so.1 lib/brimlo/libkeyhook.so.1 \
     lib/brimlo/libbrimlo_sound.so share/applications/brimlo.desktop share/icons/hicolor/256x256/apps/brimlo.png \
     share/icons/hicolor/scalable/apps/brimlo.svg share/metainfo/com.velmora.Brimlo.metainfo.xml; do
     [ -e "$PREFIX/$f" ] || fail "not installed: $f"
 done
-[ ! -e "$PREFIX/include" ] || fail "the headers came without the dev component"
+[ ! -e "$PREFIX/include/evidence" ] || fail "the headers came without the dev component"
 
-# Nothing resolved from the build tree, nothing missing.
-buildReal="$(cd "$BUILD" && pwd -P)"
-for f in "$PREFIX"/bin/* "$PREFIX"/lib/brimlo/*.so*; do
+# Nothing resolved from the build tree (the source folder's, for installed
+# packages), nothing missing.
+buildReal="$(cd "${BUILD:-$(dirname "$0")/../..}" && pwd -P)"
+for f in "$PREFIX"/bin/brimlo "$PREFIX"/bin/brimlo-sim "$PREFIX"/lib/brimlo/*.so*; do
     out="$(ldd "$f" 2>&1)"
     if grep -qF "$buildReal" <<<"$out" || grep -q "not found" <<<"$out"; then
         fail "$f resolves from the wrong place: $out"
@@ -38,12 +49,13 @@ grep -qF "$PREFIX/bin/../lib/brimlo/libevidence.so.1" <<<"$out" || fail "libevid
 
 # The dev component: a program built against libevidence with nothing but
 # its pkg-config file, run from where it was built.
-DEV="$WORK/dev"
-cmake --install "$BUILD" --prefix "$DEV/usr" --component brimlo >>"$WORK/install.log" 2>&1 &&
-    cmake --install "$BUILD" --prefix "$DEV/usr" --component dev >>"$WORK/install.log" 2>&1 ||
-    fail "install of the dev component failed: $(cat "$WORK/install.log")"
-mv "$DEV/usr" "$DEV/elsewhere"
-cat >"$DEV/use.c" <<'C'
+if [ -z "$INSTALLED" ]; then
+    DEV="$WORK/dev"
+    cmake --install "$BUILD" --prefix "$DEV/usr" --component brimlo >>"$WORK/install.log" 2>&1 &&
+        cmake --install "$BUILD" --prefix "$DEV/usr" --component dev >>"$WORK/install.log" 2>&1 ||
+        fail "install of the dev component failed: $(cat "$WORK/install.log")"
+    mv "$DEV/usr" "$DEV/elsewhere"
+    cat >"$DEV/use.c" <<'C'
 #include <evidence/evidence.h>
 int main(void) {
     void *p = QSF_calloc(4, 4);
@@ -51,9 +63,10 @@ int main(void) {
     return p != 0 && TRQ_EVI_FreeData(0) == TRQ_EVI_FreeData(0) ? 0 : 1;
 }
 C
-cc -o "$DEV/use" "$DEV/use.c" $(PKG_CONFIG_PATH="$DEV/elsewhere/lib/pkgconfig" pkg-config --cflags --libs libevidence) \
-    2>"$DEV/cc.log" || fail "cannot build against libevidence: $(cat "$DEV/cc.log")"
-"$DEV/use" || fail "the program built against libevidence does not run"
+    cc -o "$DEV/use" "$DEV/use.c" $(PKG_CONFIG_PATH="$DEV/elsewhere/lib/pkgconfig" pkg-config --cflags --libs libevidence) \
+        2>"$DEV/cc.log" || fail "cannot build against libevidence: $(cat "$DEV/cc.log")"
+    "$DEV/use" || fail "the program built against libevidence does not run"
+fi
 
 # --version and a mistake, without any display.
 [ "$(env -u DISPLAY "$PREFIX/bin/brimlo" --version)" = "brimlo $(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
