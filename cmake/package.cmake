@@ -39,8 +39,8 @@ brimlo-sim speaks the Agent, Business and Evidence protocols, runs a
 time-stamp authority and serves the marketplace's pages on loopback, for
 demonstrations and tests of Brimlo.")
 
-# What Debian asks of every package: the copyright and a changelog, in the
-# package's documentation folder.
+# What Debian asks of every package: the copyright and a changelog in the
+# package's documentation folder, and a manual page for each program.
 foreach(component brimlo sim)
     set(PACKAGE brimlo)
     if(component STREQUAL "sim")
@@ -51,6 +51,12 @@ foreach(component brimlo sim)
     execute_process(COMMAND gzip -n -9 -f ${PROJECT_BINARY_DIR}/packaging/${PACKAGE}/changelog)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/${PACKAGE}/changelog.gz
         DESTINATION share/doc/${PACKAGE} COMPONENT ${component})
+    # The manual page, compressed without a time stamp so builds repeat.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${PACKAGE}.1)
+    execute_process(COMMAND gzip -n -9 -c ${PROJECT_SOURCE_DIR}/packaging/${PACKAGE}.1
+        OUTPUT_FILE ${PROJECT_BINARY_DIR}/packaging/${PACKAGE}/${PACKAGE}.1.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${PACKAGE}/${PACKAGE}.1.gz DESTINATION share/man/man1
+        COMPONENT ${component})
 endforeach()
 
 include(CPack)
