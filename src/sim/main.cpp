@@ -25,7 +25,9 @@ void usage(std::FILE* to) {
                  "  --journal FILE         one JSON line per received frame and error report\n"
                  "  --drop-uploads N       cut off the next N evidence uploads after acknowledging them\n"
                  "  --required-version V   client version accepted at login (default: the scenario's, 0201)\n"
-                 "  --cycle-time MS        cycle time announced to clients, 1000..3600000 (default: the scenario's)\n");
+                 "  --cycle-time MS        cycle time announced to clients, 1000..3600000 (default: the scenario's)\n"
+                 "  --write-catalogue DIR  write the scenario's game and server catalogue into DIR as the updater\n"
+                 "                         delivers it (TempAllGameList.lst, TempAllGameServerList.lst) and exit\n");
 }
 
 bool parsePort(const std::string& text, int& out) {
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     std::string scenarioPath;
     bool scenarioGiven = false;
     long cycleTime = 0;
+    std::string catalogueDir;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -90,7 +93,9 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             cycleTime = std::strtol(value.c_str(), &end, 10);
             ok = !value.empty() && *end == '\0' && cycleTime >= 1000 && cycleTime <= 3600000;
-        } else {
+        } else if (arg == "--write-catalogue")
+            catalogueDir = value;
+        else {
             usage(stderr);
             return 2;
         }
@@ -103,10 +108,19 @@ int main(int argc, char** argv) {
     // Without a scenario a newcomer still gets a marketplace to log in to,
     // from wherever the program was started.
     auto scenario =
-        !scenarioGiven ? parseScenario(std::string(demoScenarioJson()), &error) : loadScenario(scenarioPath, &error);
+        !scenarioGiven ? parseScenario(std::string(demoScenarioJson()), &error, &demoPicture)
+                       : loadScenario(scenarioPath, &error);
     if (!scenario) {
         std::fprintf(stderr, "brimlo-sim: %s%s\n", !scenarioGiven ? "built-in demo scenario: " : "", error.c_str());
         return 1;
+    }
+    if (!catalogueDir.empty()) {
+        if (!writeCatalogue(*scenario, catalogueDir, &error)) {
+            std::fprintf(stderr, "brimlo-sim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("brimlo-sim: catalogue written to %s\n", catalogueDir.c_str());
+        return 0;
     }
     // On stderr: scripts take the first line of stdout to be the ready line.
     if (!scenarioGiven && !scenario->members.empty())

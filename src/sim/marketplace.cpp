@@ -6,7 +6,9 @@
 #include "wire.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
 namespace brimlo::sim {
@@ -312,6 +314,20 @@ std::vector<std::string> Marketplace::business(std::uint64_t connection, int typ
         return note(connection, body);
     if (type == 0x96)
         return complaint(connection, body);
+    switch (type) {
+    case 0x01:
+        return event(connection, body);
+    case 0x32:
+        return search(connection, body);
+    case 0x34:
+        return detail(connection, body);
+    case 0x36:
+        return favourites(connection, body);
+    case 0x38:
+        return serviceTime(connection, body);
+    default:
+        break;
+    }
     if (const char* area = areaOf(type))
         return {errorReply("", 2901, std::string("시뮬레이터가 아직 지원하지 않는 요청입니다: ") + area)};
     char desc[128];
@@ -610,6 +626,211 @@ std::optional<MemberPage> Marketplace::memberForOtp(const std::string& userId, c
         if (t.member == userId && t.step <= 3 && landed(it->second, t.afterSeconds))
             ++p.runningTrades;
     return p;
+}
+
+namespace {
+
+// A listing date as 14 digits: "today HHMMSS" and "yesterday HHMMSS" take
+// the simulator's local date.
+std::string listingDate(const std::string& value) {
+    auto day = [](int daysBack) {
+        std::time_t t = std::time(nullptr) - std::time_t(daysBack) * 86400;
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+        return std::string(buf);
+    };
+    if (value.rfind("today ", 0) == 0)
+        return day(0) + value.substr(6);
+    if (value.rfind("yesterday ", 0) == 0)
+        return day(1) + value.substr(10);
+    return value;
+}
+
+bool saleMatches(char requested, const Listing& l) {
+    return requested == 'B' ? l.type == 'B' : l.type == 'S' || l.type == 'D';
+}
+
+// The attachment block of a detail: the header and each picture in chunks
+// of at most 4096 bytes (four digits of length, data, five 0xEE or, for
+// the last, five 0xFF).
+std::string attachment(const Listing& l) {
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+        text += "<Attach" + std::to_string(i + 1) + ">" +
+                (i < int(l.pictures.size()) ? l.pictures[std::size_t(i)].extension : std::string());
+    char len[8];
+    std::snprintf(len, sizeof len, "%04zu", text.size() + 9);
+    std::string out = len + text + std::string(5, '\xFF');
+    constexpr std::size_t kData = 4096 - 9;
+    for (const ListingPicture& p : l.pictures) {
+        std::size_t at = 0;
+        do {
+            const std::size_t n = std::min(kData, p.bytes.size() - at);
+            std::snprintf(len, sizeof len, "%04zu", n + 9);
+            out += len;
+            out.append(p.bytes, at, n);
+            at += n;
+            out.append(5, at < p.bytes.size() ? '\xEE' : '\xFF');
+        } while (at < p.bytes.size());
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> Marketplace::search(std::uint64_t connection, std::string_view body) {
+    auto f = parseRequest(body, {"Type", "SearchType", "SearchTerm", "GameName", "ServerName", "ItemType", "Page#",
+                                 "Count"});
+    if (!f || (*f)[0].size() != 1 || (*f)[1].size() != 1)
+        return {errorReply("", 2901, "검색 요청을 읽을 수 없습니다.")};
+    const char type = (*f)[0][0], searchType = (*f)[1][0];
+    const std::string game = text::fromCp949((*f)[3]), server = text::fromCp949((*f)[4]);
+    const char itemType = (*f)[5].empty() ? 'T' : (*f)[5][0];
+    const int page = std::atoi((*f)[6].c_str());
+    const int size = std::atoi((*f)[7].c_str());
+    if (page < 1 || size < 1 || size > 50)
+        return {errorReply("", 2901, "검색 페이지(Page#) 또는 개수(Count)가 잘못되었습니다.")};
+
+    std::vector<const Listing*> hits;
+    for (const Listing& l : m_scenario.listings) {
+        if (!saleMatches(type, l))
+            continue;
+        if (searchType != '0') {
+            if (l.game != game || (!server.empty() && l.server != server))
+                continue;
+            if (itemType != 'T' && l.itemType != itemType)
+                continue;
+        }
+        hits.push_back(&l);
+    }
+    // Numbering: every record of the page is read (the last carries 2, or 1
+    // when it is alone and the last of all); the first carries page size + 1
+    // only when a further page exists, and no record is above the page size
+    // otherwise. An empty page is one frame "<Search#>0".
+    const std::size_t start = std::size_t(page - 1) * std::size_t(size);
+    std::vector<std::string> out;
+    if (start >= hits.size()) {
+        out.push_back(frame(0x33, "<Search#>0"));
+    } else {
+        const int k = int(std::min<std::size_t>(std::size_t(size), hits.size() - start));
+        const bool next = start + std::size_t(k) < hits.size();
+        for (int i = 0; i < k; ++i) {
+            const Listing& l = *hits[start + std::size_t(i)];
+            int no = k - i + 1;
+            if (!next)
+                no = std::min(no, size);
+            std::string b = "<Search#>" + std::to_string(no) + "<Serial#>" + std::to_string(l.serial) +
+                            "<SellerID>" + cp(l.seller) + "<BuyerID>" + cp(l.buyer) + "<Type>" + l.type +
+                            "<GameName>" + cp(l.game) + "<ServerName>" + cp(l.server) + "<ItemType>" + l.itemType +
+                            "<Title>" + cp(l.title) + "<ImmediateType>" + l.immediate + "<Step>" +
+                            std::to_string(l.step) + "<ImageCount>" + std::to_string(l.pictures.size()) + "<Price>" +
+                            l.price + "<CreateDate>" + listingDate(l.createDate) + "<PartitionUnit>" + l.partitionUnit +
+                            "<UnitPrice>" + l.unitPrice + "<RemainUnit>" + l.remainUnit + "<SmallestUnit>" +
+                            l.smallestUnit;
+            for (const ListingService& sv : l.services)
+                b += "<ServiceType>" + sv.type + "<ServiceTime>" + std::to_string(sv.hours);
+            out.push_back(frame(0x33, b));
+        }
+    }
+    m_journal.note(connection, "business", "search-answered",
+                   {{"page", page}, {"count", size}, {"hits", hits.size()}, {"records", start >= hits.size() ? 0 : int(out.size())},
+                    {"nextPage", start + std::size_t(size) < hits.size()}});
+    return out;
+}
+
+std::vector<std::string> Marketplace::detail(std::uint64_t connection, std::string_view body) {
+    auto f = parseRequest(body, {"Serial#"});
+    if (!f)
+        return {errorReply("", 2901, "상세 검색 요청을 읽을 수 없습니다.")};
+    const int serial = std::atoi((*f)[0].c_str());
+    const Listing* found = nullptr;
+    for (const Listing& l : m_scenario.listings)
+        if (l.serial == serial)
+            found = &l;
+    if (!found)
+        return {errorReply("", 2901, "해당 물품이 없습니다: " + std::to_string(serial))};
+    const Listing& l = *found;
+    std::string b = "<Serial#>" + std::to_string(l.serial) + "<Store#>" + cp(l.storeNo) + "<StoreUrl>" +
+                    cp(l.storeUrl) + "<SellerID>" + cp(l.seller) + "<BuyerID>" + cp(l.buyer) + "<Type>" + l.type +
+                    "<GameName>" + cp(l.game) + "<ServerName>" + cp(l.server) + "<ItemType>" + l.itemType +
+                    "<Title>" + cp(l.title) + "<Content>" + cp(l.content) + "<ImmediateType>" + l.immediate +
+                    "<Step>" + std::to_string(l.step) + "<ImageCount>" + std::to_string(l.pictures.size()) +
+                    "<Price>" + l.price + "<CreateDate>" + listingDate(l.createDate) + "<Confidence>" +
+                    std::to_string(l.confidence) + "<TradeComType>" + cp(l.tradeComType) + "<SellGameMoney>" +
+                    l.sellGameMoney + "<PartitionUnit>" + l.partitionUnit + "<UnitPrice>" + l.unitPrice +
+                    "<RemainUnit>" + l.remainUnit + "<SmallestUnit>" + l.smallestUnit + "<ServerTime>" +
+                    base::nowStamp14();
+    for (const ListingService& sv : l.services)
+        b += "<ServiceType>" + sv.type + "<ServiceTime>" + std::to_string(sv.hours) + "<ServiceStartDate>" +
+             listingDate(sv.startDate) + "<ServiceStatus>" + sv.status;
+    std::vector<std::string> out{frame(0x35, b)};
+    if (!l.pictures.empty())
+        out.push_back(attachment(l));
+    nlohmann::json files = nlohmann::json::array();
+    for (const ListingPicture& p : l.pictures)
+        files.push_back(p.file);
+    m_journal.note(connection, "business", "detail-answered", {{"serial", serial}, {"pictures", files}});
+    return out;
+}
+
+std::vector<std::string> Marketplace::favourites(std::uint64_t connection, std::string_view body) {
+    auto f = parseRequest(body, {"OTP", "UserID"});
+    if (!f)
+        return {errorReply("", 2901, "관심 검색 목록 요청을 읽을 수 없습니다.")};
+    std::vector<std::string> out;
+    Session* s = sessionFor((*f)[0], (*f)[1], out);
+    if (!s)
+        return out;
+    std::vector<const FavouriteSearch*> mine;
+    for (const FavouriteSearch& x : m_scenario.favouriteSearches)
+        if (x.member == s->user)
+            mine.push_back(&x);
+    // Numbered down to 1; no entries is one record numbered 0.
+    int no = int(mine.size());
+    for (const FavouriteSearch* x : mine)
+        out.push_back(frame(0x37, "<SearchNo>" + std::to_string(no--) + "<FavSearchNo>" + std::to_string(x->favNo) +
+                                      "<Type>" + x->type + "<ItemType>" + x->itemType + "<SearchTerm>" +
+                                      cp(x->searchTerm) + "<GameName>" + cp(x->game) + "<ServerName>" +
+                                      cp(x->server)));
+    if (mine.empty())
+        out.push_back(frame(0x37, "<SearchNo>0"));
+    m_journal.note(connection, "business", "favourites-answered", {{"entries", mine.size()}});
+    return out;
+}
+
+std::vector<std::string> Marketplace::serviceTime(std::uint64_t connection, std::string_view body) {
+    auto f = parseRequest(body, {"ServiceType", "GameName", "ServerName"});
+    if (!f)
+        return {errorReply("", 2901, "서비스 대기 시간 요청을 읽을 수 없습니다.")};
+    const std::string type = (*f)[0], game = text::fromCp949((*f)[1]), server = text::fromCp949((*f)[2]);
+    int minutes = 0;
+    for (const ServiceWait& w : m_scenario.serviceTimes)
+        if (w.serviceType == type && w.game == game && w.server == server)
+            minutes = w.minutes;
+    m_journal.note(connection, "business", "service-time-answered",
+                   {{"serviceType", type}, {"game", game}, {"server", server}, {"minutes", minutes}});
+    return {frame(0x39, "<ServiceType>" + type + "<GameName>" + (*f)[1] + "<ServerName>" + (*f)[2] +
+                            "<ServiceTime>" + std::to_string(minutes))};
+}
+
+std::vector<std::string> Marketplace::event(std::uint64_t connection, std::string_view body) {
+    auto f = parseRequest(body, {"OTP", "UserID"});
+    if (!f)
+        return {errorReply("", 2901, "이벤트 요청을 읽을 수 없습니다.")};
+    std::vector<std::string> out;
+    Session* s = sessionFor((*f)[0], (*f)[1], out);
+    if (!s)
+        return out;
+    int eventCount = 0, totalCount = 0;
+    for (const EventCounts& e : m_scenario.events)
+        if (e.member == s->user) {
+            eventCount = e.eventCount;
+            totalCount = e.totalCount;
+        }
+    m_journal.note(connection, "business", "event-answered", {{"eventCount", eventCount}, {"totalCount", totalCount}});
+    return {frame(0x02, "<EventCount>" + std::to_string(eventCount) + "<TotalCount>" + std::to_string(totalCount))};
 }
 
 } // namespace brimlo::sim

@@ -92,6 +92,14 @@ private:
     std::vector<std::string> tradeAction(std::uint64_t connection, int type, std::string_view body);
     std::vector<std::string> note(std::uint64_t connection, std::string_view body);
     std::vector<std::string> complaint(std::uint64_t connection, std::string_view body);
+    // The marketplace's own requests: search (filtered, paged), one
+    // listing's detail with its pictures, the member's favourite searches,
+    // the waiting time of a display service and the bonus-point event.
+    std::vector<std::string> search(std::uint64_t connection, std::string_view body);
+    std::vector<std::string> detail(std::uint64_t connection, std::string_view body);
+    std::vector<std::string> favourites(std::uint64_t connection, std::string_view body);
+    std::vector<std::string> serviceTime(std::uint64_t connection, std::string_view body);
+    std::vector<std::string> event(std::uint64_t connection, std::string_view body);
     // The member's running (landed, step 1 to 3) trade with this serial.
     Trade* runningTrade(const Session& s, const std::string& serialText);
     // Checks the OTP and member of a request. Nothing and *reply set when

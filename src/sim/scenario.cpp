@@ -1,6 +1,11 @@
 #include "scenario.h"
 
+#include "market/game_lists.h"
+#include "text/cp949.h"
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -78,7 +83,192 @@ const json& arrayAt(const json& root, const char* key) {
     return *it;
 }
 
-Scenario build(const json& root) {
+// A listing date: 14 digits, or "today HHMMSS" / "yesterday HHMMSS".
+void needListingDate(const std::string& value, const std::string& where) {
+    std::string time;
+    if (value.rfind("today ", 0) == 0)
+        time = value.substr(6);
+    else if (value.rfind("yesterday ", 0) == 0)
+        time = value.substr(10);
+    else {
+        needStamp(value, where);
+        return;
+    }
+    if (time.size() != 6 || time.find_first_not_of("0123456789") != std::string::npos)
+        fail(where, "14 digits, or \"today HHMMSS\" / \"yesterday HHMMSS\"");
+}
+
+char oneOf(const json& j, const std::string& where, const char* key, char fallback, const std::string& allowed) {
+    const std::string v = text(j, where, key, std::string(1, fallback));
+    if (v.size() != 1 || allowed.find(v[0]) == std::string::npos)
+        fail(where + "." + key, "one of \"" + allowed + "\"");
+    return v[0];
+}
+
+std::string digitsOrEmpty(const json& j, const std::string& where, const char* key) {
+    std::string v = text(j, where, key, "");
+    if (!v.empty())
+        needDigits(v, where + "." + key);
+    return v;
+}
+
+void buildMarket(const json& root, Scenario& s, const PictureReader& readPicture,
+                 const std::function<void(const std::string&, const std::string&)>& needMember) {
+    std::set<int> serials;
+    const json& listings = arrayAt(root, "listings");
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+        const json& l = listings[i];
+        const std::string w = "listings[" + std::to_string(i) + "]";
+        Listing x;
+        x.serial = int(number(l, w, "serial", 0, 1, 2147483647));
+        if (!serials.insert(x.serial).second)
+            fail(w + ".serial", "duplicate serial " + std::to_string(x.serial));
+        x.seller = text(l, w, "seller", "");
+        x.buyer = text(l, w, "buyer", "");
+        x.type = oneOf(l, w, "type", 'S', "SDB");
+        x.game = text(l, w, "game", "", true);
+        x.server = text(l, w, "server", "", true);
+        x.itemType = oneOf(l, w, "itemType", 'I', "IAM");
+        x.title = text(l, w, "title", "", true);
+        x.content = text(l, w, "content", "");
+        x.immediate = oneOf(l, w, "immediate", '0', "01");
+        x.step = int(number(l, w, "step", 10, 0, 99));
+        x.price = text(l, w, "price", "0");
+        needDigits(x.price, w + ".price");
+        x.createDate = text(l, w, "createDate", "today 090000");
+        needListingDate(x.createDate, w + ".createDate");
+        x.confidence = int(number(l, w, "confidence", 3, 1, 6));
+        x.tradeComType = text(l, w, "tradeComType", "1");
+        x.sellGameMoney = digitsOrEmpty(l, w, "sellGameMoney");
+        x.partitionUnit = digitsOrEmpty(l, w, "partitionUnit");
+        x.unitPrice = digitsOrEmpty(l, w, "unitPrice");
+        x.remainUnit = digitsOrEmpty(l, w, "remainUnit");
+        x.smallestUnit = digitsOrEmpty(l, w, "smallestUnit");
+        x.storeNo = text(l, w, "storeNo", "");
+        x.storeUrl = text(l, w, "storeUrl", "");
+        if (x.type == 'D' && (x.partitionUnit.empty() || x.unitPrice.empty() || x.remainUnit.empty()))
+            fail(w, "a split sale needs partitionUnit, unitPrice and remainUnit");
+        // The reply record must fit the client's 1023-byte body.
+        if (text::toCp949(x.title).size() > 100 || text::toCp949(x.content).size() > 500)
+            fail(w, "title at most 100 bytes and content at most 500 (CP949)");
+        const json& services = arrayAt(l, "services");
+        if (services.size() > 3)
+            fail(w + ".services", "at most three");
+        for (std::size_t k = 0; k < services.size(); ++k) {
+            const json& sv = services[k];
+            const std::string ws = w + ".services[" + std::to_string(k) + "]";
+            ListingService y;
+            y.type = text(sv, ws, "type", "", true);
+            static const std::set<std::string> kTypes = {"M1", "M2", "S1", "S2", "1", "H", "I", "O"};
+            if (!kTypes.count(y.type))
+                fail(ws + ".type", "one of M1, M2, S1, S2, 1, H, I, O");
+            y.hours = int(number(sv, ws, "hours", 24, 1, 99));
+            y.startDate = text(sv, ws, "startDate", "today 090000");
+            needListingDate(y.startDate, ws + ".startDate");
+            y.status = oneOf(sv, ws, "status", '0', "019");
+            x.services.push_back(std::move(y));
+        }
+        const json& pictures = arrayAt(l, "pictures");
+        if (pictures.size() > 3)
+            fail(w + ".pictures", "at most three");
+        for (std::size_t k = 0; k < pictures.size(); ++k) {
+            const std::string wp = w + ".pictures[" + std::to_string(k) + "]";
+            if (!pictures[k].is_string())
+                fail(wp, "expected a file name");
+            ListingPicture p;
+            p.file = pictures[k].get<std::string>();
+            const auto dot = p.file.rfind('.');
+            p.extension = dot == std::string::npos ? "" : p.file.substr(dot + 1);
+            if (p.extension.empty() || p.extension.size() > 4)
+                fail(wp, "a file name with an extension");
+            auto bytes = readPicture(p.file);
+            if (!bytes)
+                fail(wp, "cannot read the picture \"" + p.file + "\"");
+            p.bytes = std::move(*bytes);
+            x.pictures.push_back(std::move(p));
+        }
+        s.listings.push_back(std::move(x));
+    }
+
+    const json& favourites = arrayAt(root, "favouriteSearches");
+    for (std::size_t i = 0; i < favourites.size(); ++i) {
+        const json& f = favourites[i];
+        const std::string w = "favouriteSearches[" + std::to_string(i) + "]";
+        FavouriteSearch x;
+        x.member = text(f, w, "member", "", true);
+        needMember(x.member, w + ".member");
+        x.favNo = int(number(f, w, "favNo", int(i) + 1, 0, 2147483647));
+        x.type = oneOf(f, w, "type", 'S', "SB");
+        x.itemType = oneOf(f, w, "itemType", 'T', "TIAM");
+        x.searchTerm = text(f, w, "searchTerm", "");
+        x.game = text(f, w, "game", "", true);
+        x.server = text(f, w, "server", "", true);
+        s.favouriteSearches.push_back(std::move(x));
+    }
+
+    const json& waits = arrayAt(root, "serviceTimes");
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        const json& t = waits[i];
+        const std::string w = "serviceTimes[" + std::to_string(i) + "]";
+        ServiceWait x;
+        x.serviceType = text(t, w, "serviceType", "", true);
+        x.game = text(t, w, "game", "", true);
+        x.server = text(t, w, "server", "", true);
+        x.minutes = int(number(t, w, "waitMinutes", 0, 0, 100000));
+        s.serviceTimes.push_back(std::move(x));
+    }
+
+    const json& events = arrayAt(root, "events");
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const json& e = events[i];
+        const std::string w = "events[" + std::to_string(i) + "]";
+        EventCounts x;
+        x.member = text(e, w, "member", "", true);
+        needMember(x.member, w + ".member");
+        x.eventCount = int(number(e, w, "eventCount", 0, 0, 1000000));
+        x.totalCount = int(number(e, w, "totalCount", 0, 0, 1000000));
+        s.events.push_back(std::move(x));
+    }
+
+    if (auto it = root.find("catalogue"); it != root.end() && !it->is_null()) {
+        if (!it->is_object())
+            fail("catalogue", "expected an object");
+        const json& games = arrayAt(*it, "games");
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            const json& g = games[i];
+            const std::string w = "catalogue.games[" + std::to_string(i) + "]";
+            CatalogueGame x;
+            x.name = text(g, w, "name", "", true);
+            x.money = text(g, w, "money", "");
+            x.number = int(number(g, w, "number", int(i) + 1, -2147483647, 2147483647));
+            x.attribute1 = text(g, w, "attribute1", "");
+            x.partitionUnit = digitsOrEmpty(g, w, "partitionUnit");
+            x.attribute2 = text(g, w, "attribute2", "");
+            x.unitLabel = text(g, w, "unitLabel", "");
+            for (const std::string* f : {&x.name, &x.money, &x.attribute1, &x.attribute2, &x.unitLabel})
+                if (f->find_first_of("/\r\n") != std::string::npos)
+                    fail(w, "no '/' or line break in a list field");
+            const json& servers = arrayAt(g, "servers");
+            for (std::size_t k = 0; k < servers.size(); ++k) {
+                const std::string ws = w + ".servers[" + std::to_string(k) + "]";
+                CatalogueServer y;
+                if (servers[k].is_string()) {
+                    y.name = servers[k].get<std::string>();
+                    y.number = int(k) + 1;
+                } else {
+                    y.name = text(servers[k], ws, "name", "", true);
+                    y.number = int(number(servers[k], ws, "number", int(k) + 1, -2147483647, 2147483647));
+                }
+                if (y.name.find_first_of("/\r\n") != std::string::npos)
+                    fail(ws, "no '/' or line break in a list field");
+                x.servers.push_back(std::move(y));
+            }
+            s.catalogue.push_back(std::move(x));
+        }
+    }
+}
+
+Scenario build(const json& root, const PictureReader& picturesDir) {
     if (!root.is_object())
         fail("scenario", "expected an object");
     Scenario s;
@@ -253,19 +443,7 @@ Scenario build(const json& root) {
         s.concerns.push_back(std::move(x));
     }
 
-    auto keep = [&](const char* key, json& target, bool array) {
-        auto it = root.find(key);
-        if (it == root.end() || it->is_null())
-            return;
-        if (array ? !it->is_array() : !it->is_object())
-            fail(key, array ? "expected an array" : "expected an object");
-        target = *it;
-    };
-    keep("listings", s.listings, true);
-    keep("favouriteSearches", s.favouriteSearches, true);
-    keep("serviceTimes", s.serviceTimes, true);
-    keep("events", s.events, true);
-    keep("catalogue", s.catalogue, false);
+    buildMarket(root, s, picturesDir, needMember);
     return s;
 }
 
@@ -278,9 +456,20 @@ const Member* Scenario::findMember(const std::string& id) const {
     return nullptr;
 }
 
-std::optional<Scenario> parseScenario(const std::string& jsonText, std::string* error) {
+PictureReader picturesFromFolder(const std::string& dir) {
+    return [dir](const std::string& file) -> std::optional<std::string> {
+        std::ifstream in(std::filesystem::path(dir) / file, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+}
+
+std::optional<Scenario> parseScenario(const std::string& jsonText, std::string* error, const PictureReader& pictures) {
     try {
-        return build(json::parse(jsonText));
+        return build(json::parse(jsonText), pictures ? pictures : picturesFromFolder("."));
     } catch (const std::exception& e) {
         if (error)
             *error = e.what();
@@ -297,10 +486,32 @@ std::optional<Scenario> loadScenario(const std::string& path, std::string* error
     }
     std::ostringstream all;
     all << in.rdbuf();
-    auto s = parseScenario(all.str(), error);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    auto s = parseScenario(all.str(), error, picturesFromFolder(folder.empty() ? "." : folder));
     if (!s && error)
         *error = path + ": " + *error;
     return s;
+}
+
+bool writeCatalogue(const Scenario& scenario, const std::string& dir, std::string* error) {
+    std::vector<market::GameRecord> games;
+    std::vector<market::ServerRecord> servers;
+    for (const CatalogueGame& g : scenario.catalogue) {
+        games.push_back({text::toCp949(g.name), text::toCp949(g.money), g.number, text::toCp949(g.attribute1),
+                         g.partitionUnit, text::toCp949(g.attribute2), text::toCp949(g.unitLabel)});
+        for (const CatalogueServer& sv : g.servers)
+            servers.push_back({text::toCp949(sv.name), sv.number, text::toCp949(g.name)});
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path folder(dir);
+    if (!market::replaceFileAtomically(folder / market::kTempAllGameFile, market::formatGameList(games)) ||
+        !market::replaceFileAtomically(folder / market::kTempAllServerFile, market::formatServerList(servers))) {
+        if (error)
+            *error = "cannot write the catalogue files in " + dir;
+        return false;
+    }
+    return true;
 }
 
 } // namespace brimlo::sim

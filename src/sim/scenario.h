@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +91,74 @@ struct RecordingParameters {
     std::string isOldData = "1";
 };
 
+// One booked display service of a listing.
+struct ListingService {
+    std::string type;      // "M1", "M2", "S1", "S2", "1", "H", "I", "O"
+    int hours = 24;
+    std::string startDate; // 14 digits, or "today HHMMSS" / "yesterday HHMMSS"
+    char status = '0';     // '0' waiting, '1' running, '9' done
+};
+
+// A picture of a listing: its extension and bytes, read at load.
+struct ListingPicture {
+    std::string file; // as named in the scenario, below the pictures folder
+    std::string extension;
+    std::string bytes;
+};
+
+// One listing on the market, with every field the search and detail
+// replies carry. Dates are 14 digits, or "today HHMMSS" / "yesterday
+// HHMMSS", fixed when answered so a demo always has today's listings.
+struct Listing {
+    int serial = 0;
+    std::string seller, buyer;
+    char type = 'S'; // 'S' sale, 'D' split sale, 'B' purchase
+    std::string game, server;
+    char itemType = 'I'; // 'I', 'A', 'M'
+    std::string title, content;
+    char immediate = '0';
+    int step = 10;
+    std::string price = "0";
+    std::string createDate = "today 090000";
+    int confidence = 3;
+    std::string tradeComType = "1";
+    std::string sellGameMoney, partitionUnit, unitPrice, remainUnit, smallestUnit;
+    std::string storeNo, storeUrl;
+    std::vector<ListingService> services;
+    std::vector<ListingPicture> pictures;
+};
+
+struct FavouriteSearch {
+    std::string member;
+    int favNo = 0;
+    char type = 'S';
+    char itemType = 'T';
+    std::string searchTerm, game, server;
+};
+
+struct ServiceWait {
+    std::string serviceType, game, server;
+    int minutes = 0;
+};
+
+struct EventCounts {
+    std::string member;
+    int eventCount = 0;
+    int totalCount = 0;
+};
+
+// The game and server catalogue, with all seven fields of a game line.
+struct CatalogueServer {
+    std::string name;
+    int number = 0;
+};
+struct CatalogueGame {
+    std::string name, money;
+    int number = 0;
+    std::string attribute1, partitionUnit, attribute2, unitLabel;
+    std::vector<CatalogueServer> servers;
+};
+
 struct Scenario {
     std::string requiredVersion = "0201";
     Configuration config;
@@ -100,20 +169,30 @@ struct Scenario {
     std::vector<ServerMessage> messages;
     std::vector<Note> notes;
     std::vector<ConcernItem> concerns;
-    // Kept for the marketplace requests (registration, search, favourites,
-    // service times, events, catalogue) as they are taken up.
-    nlohmann::json listings = nlohmann::json::array();
-    nlohmann::json favouriteSearches = nlohmann::json::array();
-    nlohmann::json serviceTimes = nlohmann::json::array();
-    nlohmann::json events = nlohmann::json::array();
-    nlohmann::json catalogue = nlohmann::json::object();
+    std::vector<Listing> listings;
+    std::vector<FavouriteSearch> favouriteSearches;
+    std::vector<ServiceWait> serviceTimes;
+    std::vector<EventCounts> events;
+    std::vector<CatalogueGame> catalogue;
 
     const Member* findMember(const std::string& id) const;
 };
 
 // Reads and checks a scenario. On failure returns nothing and says why
 // (with the JSON path of the offending value) in *error.
+// Gives the bytes of a listing picture named in the scenario, or nothing.
+using PictureReader = std::function<std::optional<std::string>(const std::string& file)>;
+// Pictures as files below `dir`.
+PictureReader picturesFromFolder(const std::string& dir);
+
+// A scenario file's pictures are read below its own folder; a scenario
+// text's through `pictures` (below the current folder when none is given).
 std::optional<Scenario> loadScenario(const std::string& path, std::string* error);
-std::optional<Scenario> parseScenario(const std::string& jsonText, std::string* error);
+std::optional<Scenario> parseScenario(const std::string& jsonText, std::string* error,
+                                      const PictureReader& pictures = {});
+
+// Writes the catalogue as the updater delivers it: TempAllGameList.lst and
+// TempAllGameServerList.lst (CP949, CR LF) in `dir`. False and why on failure.
+bool writeCatalogue(const Scenario& scenario, const std::string& dir, std::string* error);
 
 } // namespace brimlo::sim

@@ -262,10 +262,7 @@ TEST_F(SimProtocol, BodyCutShortByTheClientIsRefused) {
 }
 
 TEST_F(SimProtocol, BusinessRequestsOfAreasNotTakenUpGetAnErrorReplyNamingThem) {
-    const std::pair<int, const char*> cases[] = {
-        {0x01, "이벤트"},    {0x31, "물품 등록"},        {0x32, "물품 검색"}, {0x34, "상세"},
-        {0x36, "관심 검색"}, {0x38, "서비스 대기 시간"}, {0x77, "0x77"},
-    };
+    const std::pair<int, const char*> cases[] = {{0x31, "물품 등록"}, {0x77, "0x77"}};
     for (const auto& [type, area] : cases) {
         SCOPED_TRACE(type);
         RawClient c(sim->agentPort());

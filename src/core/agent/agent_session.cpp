@@ -154,6 +154,9 @@ void AgentSession::OnBtnlogin() {
     //     the next login on.
     m_d.timers.setTimer(base::timer::Cycle, m_d.config.cycleTime);
     m_d.timers.setTimer(base::timer::AutoReg, 60000);
+    // Entries kept from an earlier login of another member must never go
+    // out under this one.
+    m_d.seams.market->autoRegisterAfterLogin();
 
     // 15.
     m_d.pages.showSiteBanner();

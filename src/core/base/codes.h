@@ -58,5 +58,9 @@ inline constexpr int HotkeyActionFailed = 2196;   // OnHookMessage
 
 // A report could not be delivered.
 inline constexpr int ReportLost = 6000;
+// A registration's picture is gone, unreadable, too large or no picture
+// any more when it is about to be sent: nothing is sent.
+inline constexpr int PictureUnreadable = 7101;
+inline constexpr int RegistrationSendFailed = 2212; // BusinessSendAutoRegData
 
 } // namespace brimlo::code

@@ -51,6 +51,12 @@ int BusinessExchange::exchange(const BusinessRequest& request) {
         notify(request.sendFailed);
         return rc;
     }
+    if (request.afterSend) {
+        if (int rc = request.afterSend(end.socket); rc != 0) {
+            notify(request.sendFailed);
+            return rc;
+        }
+    }
 
     net::RecvBuffer buffer;
     int rc = 0;
@@ -63,6 +69,8 @@ int BusinessExchange::exchange(const BusinessRequest& request) {
         } while (rc == 0 && !*request.done);
     } else {
         rc = m_io.BusinessRecvMsg(end.socket, buffer);
+        if (rc == 0 && request.afterReply)
+            rc = request.afterReply(end.socket);
     }
     m_lastReceived = net::receivedText(buffer);
     if (rc != 0)

@@ -6,6 +6,7 @@
 #include "net/message_io.h"
 #include "ui/status_line.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,9 +49,17 @@ struct BusinessRequest {
     // Shown before receiveFailed when the failure was one worth reporting
     // (above 1004), for senders that tell those apart.
     std::optional<Notice> reportedFailure;
+    // More bytes for the same connection after the request frame and before
+    // the reply (a registration's pictures); 0 or the send failure, which
+    // ends the exchange like a failed request.
+    std::function<int(int socket)> afterSend;
     // Multi-record replies: the handlers raise this flag with the last
     // record; the exchange receives until then. Null: one reply.
     bool* done = nullptr;
+    // Single replies: reads what follows the reply on the same connection
+    // (a detail's pictures) once the reply was handled; its result becomes
+    // the exchange's.
+    std::function<int(int socket)> afterReply;
 };
 
 // The Business exchange every sender uses: connect with fail-over, send one

@@ -10,6 +10,7 @@
 #include "base/xdg_autostart.h"
 #include "common/sound_player.h"
 #include "messages/messages_module.h"
+#include "market/market_module.h"
 #include "messages/notes_module.h"
 #include "recording/recording_module.h"
 #include "settings/settings_module.h"
@@ -110,6 +111,7 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_messages = std::make_unique<MessagesModule>(*m_view, m_modeless, m_host, m_options.programDir);
     m_trade->setMessageSeam(&m_messages->seam());
     m_notes = std::make_unique<NotesModule>(*m_view, *m_trade, *m_messages, m_modeless, m_host, m_options.programDir);
+    m_market = std::make_unique<MarketModule>(*m_view, m_host);
     m_settingsModule = std::make_unique<SettingsModule>(m_view->settings(), m_frame.get());
 
     m_frame->setExitGate(this);

@@ -30,6 +30,7 @@ namespace brimlo::gui {
 
 class BrowserForms;
 class MessagesModule;
+class MarketModule;
 class NotesModule;
 class QueuedPost;
 class RecordingModule;
@@ -116,6 +117,7 @@ public:
     RecordingModule& recording() { return *m_recording; }
     MessagesModule& messages() { return *m_messages; }
     NotesModule& notes() { return *m_notes; }
+    MarketModule& market() { return *m_market; }
     SettingsModule& settingsModule() { return *m_settingsModule; }
     ModelessWindows& modeless() { return m_modeless; }
 
@@ -146,6 +148,7 @@ private:
     std::unique_ptr<RecordingModule> m_recording;
     std::unique_ptr<MessagesModule> m_messages;
     std::unique_ptr<NotesModule> m_notes;
+    std::unique_ptr<MarketModule> m_market;
     std::unique_ptr<SettingsModule> m_settingsModule;
     base::HookSeam* m_hook = nullptr;
     bool m_placementRestored = false;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "common/dialog_units.h"
+
+#include <QDialog>
+
+class QTabWidget;
+
+namespace brimlo::market {
+class AutoRegistration;
+}
+
+namespace brimlo::gui {
+
+class AutoRegistrationTab;
+class RegistrationTab;
+
+// The marketplace window: "물품등록", "자동등록", "게임/서버등록" and
+// "물품검색". Modeless, one at a time; the view's market state outlives it.
+class MarketDialog final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MarketDialog)
+public:
+    MarketDialog(market::AutoRegistration& entries, QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return m_tabs; }
+    RegistrationTab& registration() const { return *m_registration; }
+    AutoRegistrationTab& autoRegistration() const { return *m_auto; }
+
+    static constexpr int kRegistrationTab = 0, kAutoTab = 1, kSetupTab = 2, kSearchTab = 3;
+
+private:
+    DialogUnits m_units;
+    QTabWidget* m_tabs = nullptr;
+    RegistrationTab* m_registration = nullptr;
+    AutoRegistrationTab* m_auto = nullptr;
+};
+
+} // namespace brimlo::gui
