@@ -30,21 +30,22 @@ public:
 // fifth a split sale, services of every colour and icon.
 const std::vector<std::string>& page() {
     static const std::vector<std::string> bodies = [] {
-        const char* services[] = {"", "<ServiceType>M1<ServiceTime>24", "<ServiceType>S2<ServiceTime>12",
-                                  "<ServiceType>1<ServiceTime>6<ServiceType>H<ServiceTime>6",
-                                  "<ServiceType>M2<ServiceTime>24<ServiceType>1<ServiceTime>24<ServiceType>O<ServiceTime>3"};
+        const char* services[] = {
+            "", "<ServiceType>M1<ServiceTime>24", "<ServiceType>S2<ServiceTime>12",
+            "<ServiceType>1<ServiceTime>6<ServiceType>H<ServiceTime>6",
+            "<ServiceType>M2<ServiceTime>24<ServiceType>1<ServiceTime>24<ServiceType>O<ServiceTime>3"};
         std::vector<std::string> out;
         for (int i = 0; i < 50; ++i) {
             const bool split = i % 5 == 1;
-            out.push_back("<Search#>" + std::to_string(51 - i) + "<Serial#>" + std::to_string(70000 + i) +
-                          "<SellerID>seller01<BuyerID><Type>" + (split ? "D" : "S") + "<GameName>" +
-                          text::toCp949("리니지") + "<ServerName>" + text::toCp949("바츠") + "<ItemType>" +
-                          (split ? "M" : "I") + "<Title>" + text::toCp949("진명황의 집행검 +9 급처분합니다 " + std::to_string(i)) +
-                          "<ImmediateType>" + (i % 2 ? "1" : "0") + "<Step>" + (i % 3 ? "10" : "20") +
-                          "<ImageCount>0<Price>" + std::to_string(1500000 + i * 1000) + "<CreateDate>" +
-                          (i % 2 ? "20240520093015" : "20231105142233") + "<PartitionUnit>" +
-                          (split ? "1000000" : "") + "<UnitPrice>" + (split ? "4500" : "") + "<RemainUnit>" +
-                          (split ? "120" : "") + "<SmallestUnit>" + (split ? "3" : "") + services[i % 5]);
+            out.push_back(
+                "<Search#>" + std::to_string(51 - i) + "<Serial#>" + std::to_string(70000 + i) +
+                "<SellerID>seller01<BuyerID><Type>" + (split ? "D" : "S") + "<GameName>" + text::toCp949("리니지") +
+                "<ServerName>" + text::toCp949("바츠") + "<ItemType>" + (split ? "M" : "I") + "<Title>" +
+                text::toCp949("진명황의 집행검 +9 급처분합니다 " + std::to_string(i)) + "<ImmediateType>" +
+                (i % 2 ? "1" : "0") + "<Step>" + (i % 3 ? "10" : "20") + "<ImageCount>0<Price>" +
+                std::to_string(1500000 + i * 1000) + "<CreateDate>" + (i % 2 ? "20240520093015" : "20231105142233") +
+                "<PartitionUnit>" + (split ? "1000000" : "") + "<UnitPrice>" + (split ? "4500" : "") + "<RemainUnit>" +
+                (split ? "120" : "") + "<SmallestUnit>" + (split ? "3" : "") + services[i % 5]);
         }
         return out;
     }();

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     market::DetailRecord detail;
     if (market::ResDetailSearchProc(body, errors, detail) == 0)
         (void)market::detailView(detail, nullptr, "kim", 1716170400);
-    for (const net::TagValueLayout* layout :
-         {&market::favSearchLayout(), &market::serviceTimeLayout(), &market::eventLayout(), &market::attachInfoLayout()}) {
+    for (const net::TagValueLayout* layout : {&market::favSearchLayout(), &market::serviceTimeLayout(),
+                                              &market::eventLayout(), &market::attachInfoLayout()}) {
         net::TagValues values;
         (void)net::readTagValueBody(*layout, body, errors, values);
     }

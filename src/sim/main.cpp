@@ -107,9 +107,8 @@ int main(int argc, char** argv) {
     std::string error;
     // Without a scenario a newcomer still gets a marketplace to log in to,
     // from wherever the program was started.
-    auto scenario =
-        !scenarioGiven ? parseScenario(std::string(demoScenarioJson()), &error, &demoPicture)
-                       : loadScenario(scenarioPath, &error);
+    auto scenario = !scenarioGiven ? parseScenario(std::string(demoScenarioJson()), &error, &demoPicture)
+                                   : loadScenario(scenarioPath, &error);
     if (!scenario) {
         std::fprintf(stderr, "brimlo-sim: %s%s\n", !scenarioGiven ? "built-in demo scenario: " : "", error.c_str());
         return 1;

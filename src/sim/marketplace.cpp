@@ -5,8 +5,8 @@
 #include "text/cp949.h"
 #include "wire.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -637,7 +637,7 @@ std::string listingDate(const std::string& value) {
         std::time_t t = std::time(nullptr) - std::time_t(daysBack) * 86400;
         std::tm tm{};
         localtime_r(&t, &tm);
-        char buf[16];
+        char buf[40];
         std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
         return std::string(buf);
     };
@@ -681,8 +681,8 @@ std::string attachment(const Listing& l) {
 } // namespace
 
 std::vector<std::string> Marketplace::search(std::uint64_t connection, std::string_view body) {
-    auto f = parseRequest(body, {"Type", "SearchType", "SearchTerm", "GameName", "ServerName", "ItemType", "Page#",
-                                 "Count"});
+    auto f = parseRequest(body,
+                          {"Type", "SearchType", "SearchTerm", "GameName", "ServerName", "ItemType", "Page#", "Count"});
     if (!f || (*f)[0].size() != 1 || (*f)[1].size() != 1)
         return {errorReply("", 2901, "검색 요청을 읽을 수 없습니다.")};
     const char type = (*f)[0][0], searchType = (*f)[1][0];
@@ -721,21 +721,23 @@ std::vector<std::string> Marketplace::search(std::uint64_t connection, std::stri
             int no = k - i + 1;
             if (!next)
                 no = std::min(no, size);
-            std::string b = "<Search#>" + std::to_string(no) + "<Serial#>" + std::to_string(l.serial) +
-                            "<SellerID>" + cp(l.seller) + "<BuyerID>" + cp(l.buyer) + "<Type>" + l.type +
-                            "<GameName>" + cp(l.game) + "<ServerName>" + cp(l.server) + "<ItemType>" + l.itemType +
-                            "<Title>" + cp(l.title) + "<ImmediateType>" + l.immediate + "<Step>" +
-                            std::to_string(l.step) + "<ImageCount>" + std::to_string(l.pictures.size()) + "<Price>" +
-                            l.price + "<CreateDate>" + listingDate(l.createDate) + "<PartitionUnit>" + l.partitionUnit +
-                            "<UnitPrice>" + l.unitPrice + "<RemainUnit>" + l.remainUnit + "<SmallestUnit>" +
-                            l.smallestUnit;
+            std::string b = "<Search#>" + std::to_string(no) + "<Serial#>" + std::to_string(l.serial) + "<SellerID>" +
+                            cp(l.seller) + "<BuyerID>" + cp(l.buyer) + "<Type>" + l.type + "<GameName>" + cp(l.game) +
+                            "<ServerName>" + cp(l.server) + "<ItemType>" + l.itemType + "<Title>" + cp(l.title) +
+                            "<ImmediateType>" + l.immediate + "<Step>" + std::to_string(l.step) + "<ImageCount>" +
+                            std::to_string(l.pictures.size()) + "<Price>" + l.price + "<CreateDate>" +
+                            listingDate(l.createDate) + "<PartitionUnit>" + l.partitionUnit + "<UnitPrice>" +
+                            l.unitPrice + "<RemainUnit>" + l.remainUnit + "<SmallestUnit>" + l.smallestUnit;
             for (const ListingService& sv : l.services)
                 b += "<ServiceType>" + sv.type + "<ServiceTime>" + std::to_string(sv.hours);
             out.push_back(frame(0x33, b));
         }
     }
     m_journal.note(connection, "business", "search-answered",
-                   {{"page", page}, {"count", size}, {"hits", hits.size()}, {"records", start >= hits.size() ? 0 : int(out.size())},
+                   {{"page", page},
+                    {"count", size},
+                    {"hits", hits.size()},
+                    {"records", start >= hits.size() ? 0 : int(out.size())},
                     {"nextPage", start + std::size_t(size) < hits.size()}});
     return out;
 }
@@ -754,14 +756,13 @@ std::vector<std::string> Marketplace::detail(std::uint64_t connection, std::stri
     const Listing& l = *found;
     std::string b = "<Serial#>" + std::to_string(l.serial) + "<Store#>" + cp(l.storeNo) + "<StoreUrl>" +
                     cp(l.storeUrl) + "<SellerID>" + cp(l.seller) + "<BuyerID>" + cp(l.buyer) + "<Type>" + l.type +
-                    "<GameName>" + cp(l.game) + "<ServerName>" + cp(l.server) + "<ItemType>" + l.itemType +
-                    "<Title>" + cp(l.title) + "<Content>" + cp(l.content) + "<ImmediateType>" + l.immediate +
-                    "<Step>" + std::to_string(l.step) + "<ImageCount>" + std::to_string(l.pictures.size()) +
-                    "<Price>" + l.price + "<CreateDate>" + listingDate(l.createDate) + "<Confidence>" +
-                    std::to_string(l.confidence) + "<TradeComType>" + cp(l.tradeComType) + "<SellGameMoney>" +
-                    l.sellGameMoney + "<PartitionUnit>" + l.partitionUnit + "<UnitPrice>" + l.unitPrice +
-                    "<RemainUnit>" + l.remainUnit + "<SmallestUnit>" + l.smallestUnit + "<ServerTime>" +
-                    base::nowStamp14();
+                    "<GameName>" + cp(l.game) + "<ServerName>" + cp(l.server) + "<ItemType>" + l.itemType + "<Title>" +
+                    cp(l.title) + "<Content>" + cp(l.content) + "<ImmediateType>" + l.immediate + "<Step>" +
+                    std::to_string(l.step) + "<ImageCount>" + std::to_string(l.pictures.size()) + "<Price>" + l.price +
+                    "<CreateDate>" + listingDate(l.createDate) + "<Confidence>" + std::to_string(l.confidence) +
+                    "<TradeComType>" + cp(l.tradeComType) + "<SellGameMoney>" + l.sellGameMoney + "<PartitionUnit>" +
+                    l.partitionUnit + "<UnitPrice>" + l.unitPrice + "<RemainUnit>" + l.remainUnit + "<SmallestUnit>" +
+                    l.smallestUnit + "<ServerTime>" + base::nowStamp14();
     for (const ListingService& sv : l.services)
         b += "<ServiceType>" + sv.type + "<ServiceTime>" + std::to_string(sv.hours) + "<ServiceStartDate>" +
              listingDate(sv.startDate) + "<ServiceStatus>" + sv.status;
@@ -792,8 +793,7 @@ std::vector<std::string> Marketplace::favourites(std::uint64_t connection, std::
     for (const FavouriteSearch* x : mine)
         out.push_back(frame(0x37, "<SearchNo>" + std::to_string(no--) + "<FavSearchNo>" + std::to_string(x->favNo) +
                                       "<Type>" + x->type + "<ItemType>" + x->itemType + "<SearchTerm>" +
-                                      cp(x->searchTerm) + "<GameName>" + cp(x->game) + "<ServerName>" +
-                                      cp(x->server)));
+                                      cp(x->searchTerm) + "<GameName>" + cp(x->game) + "<ServerName>" + cp(x->server)));
     if (mine.empty())
         out.push_back(frame(0x37, "<SearchNo>0"));
     m_journal.note(connection, "business", "favourites-answered", {{"entries", mine.size()}});
@@ -811,8 +811,8 @@ std::vector<std::string> Marketplace::serviceTime(std::uint64_t connection, std:
             minutes = w.minutes;
     m_journal.note(connection, "business", "service-time-answered",
                    {{"serviceType", type}, {"game", game}, {"server", server}, {"minutes", minutes}});
-    return {frame(0x39, "<ServiceType>" + type + "<GameName>" + (*f)[1] + "<ServerName>" + (*f)[2] +
-                            "<ServiceTime>" + std::to_string(minutes))};
+    return {frame(0x39, "<ServiceType>" + type + "<GameName>" + (*f)[1] + "<ServerName>" + (*f)[2] + "<ServiceTime>" +
+                            std::to_string(minutes))};
 }
 
 std::vector<std::string> Marketplace::event(std::uint64_t connection, std::string_view body) {

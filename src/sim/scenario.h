@@ -93,7 +93,7 @@ struct RecordingParameters {
 
 // One booked display service of a listing.
 struct ListingService {
-    std::string type;      // "M1", "M2", "S1", "S2", "1", "H", "I", "O"
+    std::string type; // "M1", "M2", "S1", "S2", "1", "H", "I", "O"
     int hours = 24;
     std::string startDate; // 14 digits, or "today HHMMSS" / "yesterday HHMMSS"
     char status = '0';     // '0' waiting, '1' running, '9' done

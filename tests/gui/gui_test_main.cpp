@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
     std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    // The member's lists, downloaded pictures and logs stay in the test's
+    // own folder, never the account's.
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
     unsetenv("BRIMLO_SPLASH_MS");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

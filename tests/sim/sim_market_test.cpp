@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace brimlo::sim::test {
 namespace {
@@ -26,19 +27,19 @@ std::string scenarioJson() {
     std::string listings;
     for (int i = 0; i < 25; ++i) {
         const bool split = i % 5 == 1;
-        listings += R"({"serial": )" + std::to_string(1000 + i) + R"(, "seller": "lee", "type": ")" +
-                    (split ? "D" : "S") + R"(", "game": "리니지", "server": "바츠", "itemType": ")" +
-                    (split ? "M" : "I") + R"(", "title": "물품 )" + std::to_string(i) +
-                    R"(", "price": "1000", "createDate": "20240102030405")" +
-                    (split ? R"(, "partitionUnit": "1000000", "unitPrice": "5000", "remainUnit": "12", "smallestUnit": "3")"
-                           : "") +
-                    (i == 0 ? R"(, "content": "첫 줄\r\n둘째 줄", "storeNo": "7", "storeUrl": "leestore", "confidence": 5,
+        listings +=
+            R"({"serial": )" + std::to_string(1000 + i) + R"(, "seller": "lee", "type": ")" + (split ? "D" : "S") +
+            R"(", "game": "리니지", "server": "바츠", "itemType": ")" + (split ? "M" : "I") + R"(", "title": "물품 )" +
+            std::to_string(i) + R"(", "price": "1000", "createDate": "20240102030405")" +
+            (split ? R"(, "partitionUnit": "1000000", "unitPrice": "5000", "remainUnit": "12", "smallestUnit": "3")"
+                   : "") +
+            (i == 0 ? R"(, "content": "첫 줄\r\n둘째 줄", "storeNo": "7", "storeUrl": "leestore", "confidence": 5,
                         "services": [{"type": "M1", "hours": 24, "startDate": "20240102030405", "status": "1"},
                                      {"type": "1", "hours": 12, "startDate": "20240102030405", "status": "0"},
                                      {"type": "H", "hours": 6, "startDate": "20240101030405", "status": "9"}],
                         "pictures": ["pictures/a.gif", "pictures/b.jpg", "pictures/c.gif"])"
-                            : "") +
-                    "},\n";
+                    : "") +
+            "},\n";
     }
     listings += R"({"serial": 2000, "buyer": "lee", "type": "B", "game": "리니지", "server": "바츠", "itemType": "M",
                     "title": "삽니다", "price": "10", "step": 9},
@@ -46,7 +47,8 @@ std::string scenarioJson() {
                     "title": "다른 서버", "price": "10"})";
     return R"({
   "members": [{"id": "kim", "password": "pw", "name": "김철수"}, {"id": "lee", "password": "pw2", "name": "이영희"}],
-  "listings": [)" + listings + R"(],
+  "listings": [)" +
+           listings + R"(],
   "favouriteSearches": [
     {"member": "kim", "favNo": 41, "type": "S", "itemType": "M", "game": "리니지", "server": "바츠"},
     {"member": "kim", "favNo": 42, "type": "B", "itemType": "T", "game": "뮤", "server": "1서버"},
@@ -124,8 +126,9 @@ TEST_F(SimMarket, SearchPagesNumberEveryRecordAndFlagOnlyARealNextPage) {
     EXPECT_EQ(numbers(search(head + "3<Count>10")), (std::vector<int>{6, 5, 4, 3, 2}));
     EXPECT_EQ(numbers(search(head + "4<Count>10")), (std::vector<int>{0}));
     // A full last page: nothing above the page size.
-    EXPECT_EQ(numbers(search(head + "1<Count>25")),
-              (std::vector<int>{25, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
+    EXPECT_EQ(
+        numbers(search(head + "1<Count>25")),
+        (std::vector<int>{25, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
     EXPECT_EQ(numbers(search(head + "13<Count>2")), (std::vector<int>{2}));
 
     auto first = search(head + "1<Count>10");
@@ -162,9 +165,9 @@ TEST_F(SimMarket, DetailSendsTheRecordThenThePicturesInChunks) {
     ASSERT_EQ(r.type, 0x35);
     const std::string serverTime = tagValue(r.body, "ServerTime");
     EXPECT_EQ(serverTime.size(), 14u);
-    EXPECT_EQ(r.body, "<Serial#>1000<Store#>7<StoreUrl>leestore<SellerID>lee<BuyerID><Type>S<GameName>" +
-                          cp("리니지") + "<ServerName>" + cp("바츠") + "<ItemType>I<Title>" + cp("물품 0") +
-                          "<Content>" + cp("첫 줄\r\n둘째 줄") +
+    EXPECT_EQ(r.body, "<Serial#>1000<Store#>7<StoreUrl>leestore<SellerID>lee<BuyerID><Type>S<GameName>" + cp("리니지") +
+                          "<ServerName>" + cp("바츠") + "<ItemType>I<Title>" + cp("물품 0") + "<Content>" +
+                          cp("첫 줄\r\n둘째 줄") +
                           "<ImmediateType>0<Step>10<ImageCount>3<Price>1000<CreateDate>20240102030405<Confidence>5"
                           "<TradeComType>1<SellGameMoney><PartitionUnit><UnitPrice><RemainUnit><SmallestUnit>"
                           "<ServerTime>" +
@@ -276,7 +279,10 @@ TEST_F(SimMarket, TheMarketplaceCoreSearchesPageByPageAndOpensTheThreePictureDet
     lists.LoadGameLists();
     lists.moveGames(market::Side::All, {0});
     market::MarketClient client({exchange, io, connections, errors, status, seam,
-                                 [] { return market::MemberIds{"", "kim"}; }, lists, dir / "cache" / "Images"});
+                                 [] {
+                                     return market::MemberIds{"", "kim"};
+                                 },
+                                 lists, dir / "cache" / "Images"});
 
     market::SearchQuery q{'S', market::SearchType::Selective, cp("리니지"), cp("바츠"), 'T', 1, "10"};
     ASSERT_EQ(client.startSearch(q), 0);
@@ -302,6 +308,52 @@ TEST_F(SimMarket, TheMarketplaceCoreSearchesPageByPageAndOpensTheThreePictureDet
     EXPECT_EQ(v.services[2].state, "완  료");
     EXPECT_EQ(v.content, "첫 줄\r\n둘째 줄");
     EXPECT_TRUE(errors.reports.empty());
+}
+
+} // namespace
+} // namespace brimlo::sim::test
+
+namespace brimlo::sim::test {
+namespace {
+
+// The demo's marketplace: three pages of 리니지/바츠 sales showing every mark,
+// colour and icon, and one listing with three pictures and three services.
+TEST(SimDemo, TheDemoMarketShowsEveryKindOfListing) {
+    std::string error;
+    auto demo = loadScenario(BRIMLO_DEMO_SCENARIO, &error);
+    ASSERT_TRUE(demo) << error;
+    int batz = 0, split = 0, today = 0, old = 0;
+    std::set<std::string> services;
+    std::set<int> steps;
+    const Listing* showcase = nullptr;
+    for (const Listing& l : demo->listings) {
+        if (l.game != "리니지" || l.server != "바츠" || l.type == 'B')
+            continue;
+        ++batz;
+        split += l.type == 'D';
+        (l.createDate.rfind("today ", 0) == 0 ? today : old) += 1;
+        steps.insert(l.step);
+        for (const ListingService& s : l.services)
+            services.insert(s.type);
+        if (l.pictures.size() == 3 && l.services.size() == 3)
+            showcase = &l;
+    }
+    EXPECT_EQ(batz, 25);
+    EXPECT_GT(split, 0);
+    EXPECT_GT(today, 0);
+    EXPECT_GT(old, 0);
+    EXPECT_EQ(services, (std::set<std::string>{"1", "H", "I", "M1", "M2", "O", "S1", "S2"}));
+    for (int step : {10, 20, 30, 50})
+        EXPECT_TRUE(steps.count(step)) << step;
+    ASSERT_NE(showcase, nullptr);
+    std::set<std::string> extensions;
+    for (const ListingPicture& p : showcase->pictures) {
+        extensions.insert(p.extension);
+        EXPECT_FALSE(p.bytes.empty());
+    }
+    EXPECT_EQ(extensions, (std::set<std::string>{"gif", "jpg"}));
+    ASSERT_FALSE(demo->catalogue.empty());
+    EXPECT_FALSE(demo->catalogue[0].unitLabel.empty());
 }
 
 } // namespace

@@ -73,7 +73,8 @@ int MemorySource::read(void* buffer, std::size_t n) {
 }
 
 int DetailPictures::written() const {
-    return static_cast<int>(std::count_if(std::begin(files), std::end(files), [](const fs::path& p) { return !p.empty(); }));
+    return static_cast<int>(
+        std::count_if(std::begin(files), std::end(files), [](const fs::path& p) { return !p.empty(); }));
 }
 
 std::string pictureStem(int slot) {
@@ -233,7 +234,8 @@ int RecvAttach(ByteSource& source, const fs::path& imageFolder, net::ErrorSink& 
         return rc;
 
     std::error_code ec;
-    const bool haveFolder = !imageFolder.empty() && (fs::create_directories(imageFolder, ec), fs::is_directory(imageFolder, ec));
+    const bool haveFolder =
+        !imageFolder.empty() && (fs::create_directories(imageFolder, ec), fs::is_directory(imageFolder, ec));
     for (int slot = 0; slot < 3; ++slot) {
         const std::string_view ext = values.value(slot);
         if (ext.empty())

@@ -1,6 +1,7 @@
 #include "market/game_lists.h"
 
 #include "net/tag_value_reader.h"
+#include "text/cp949.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,18 +111,47 @@ std::string formatServerList(const std::vector<ServerRecord>& servers) {
     return out;
 }
 
+namespace {
+
 // std::string compares its chars as unsigned bytes, which is the CP949 order.
+bool gameLess(const GameRecord& a, const GameRecord& b) {
+    return a.name < b.name;
+}
+
+bool serverLess(const ServerRecord& a, const ServerRecord& b) {
+    if (a.game != b.game)
+        return a.game < b.game;
+    return a.name < b.name;
+}
+
+// Sorts whole records (equal names keep their order) and tells where the
+// records from index `firstTracked` on went.
+template <typename Record, typename Less>
+std::vector<int> sortTracking(std::vector<Record>& v, std::size_t firstTracked, Less less) {
+    std::vector<std::size_t> order(v.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(v[a], v[b]); });
+    std::vector<Record> sorted;
+    sorted.reserve(v.size());
+    std::vector<int> tracked;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(v[order[i]]));
+        if (order[i] >= firstTracked)
+            tracked.push_back(static_cast<int>(i));
+    }
+    v = std::move(sorted);
+    return tracked;
+}
+
+} // namespace
+
 void sortGames(std::vector<GameRecord>& games) {
-    std::stable_sort(games.begin(), games.end(),
-                     [](const GameRecord& a, const GameRecord& b) { return a.name < b.name; });
+    sortTracking(games, games.size(), gameLess);
 }
 
 void sortServers(std::vector<ServerRecord>& servers) {
-    std::stable_sort(servers.begin(), servers.end(), [](const ServerRecord& a, const ServerRecord& b) {
-        if (a.game != b.game)
-            return a.game < b.game;
-        return a.name < b.name;
-    });
+    sortTracking(servers, servers.size(), serverLess);
 }
 
 bool replaceFileAtomically(const fs::path& path, std::string_view bytes) {
@@ -167,35 +197,69 @@ void GameLists::clear() {
     m_myServers.clear();
 }
 
-fs::path GameLists::tempCatalogue(const char* name) const {
-    std::error_code ec;
-    // Our own folder first; the updater drops them beside the program.
-    if (fs::is_regular_file(m_folder / name, ec))
-        return m_folder / name;
-    if (!m_programDir.empty() && fs::is_regular_file(m_programDir / name, ec))
-        return m_programDir / name;
-    return {};
-}
-
 namespace {
 
+// The catalogues taken from the program's folder, by name, size and time,
+// one a line: an installed program's folder may not let us remove them, and
+// taking the same catalogue again would discard the member's choice at
+// every login.
+constexpr const char* kTakenFile = "TakenCatalogues.lst";
+
+std::string stampOf(const fs::path& p) {
+    std::error_code ec;
+    const auto size = fs::file_size(p, ec);
+    const auto time = fs::last_write_time(p, ec).time_since_epoch().count();
+    return p.filename().string() + " " + std::to_string(size) + " " + std::to_string(time);
+}
+
+bool taken(const fs::path& folder, const std::string& stamp) {
+    auto bytes = readFile(folder / kTakenFile);
+    if (!bytes)
+        return false;
+    std::size_t pos = 0;
+    while (pos < bytes->size()) {
+        std::size_t end = bytes->find('\n', pos);
+        if (end == std::string::npos)
+            end = bytes->size();
+        if (std::string_view(*bytes).substr(pos, end - pos) == stamp)
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
 // Puts a temporary catalogue in place of `target` in one step. One beside
-// the program is copied first (it may sit on another file system), then
-// removed so it is not taken again at the next login.
+// the program is copied first (it may sit on another file system), noted
+// as taken, and removed where we may.
 bool install(const fs::path& temp, const fs::path& target) {
     std::error_code ec;
-    if (temp.parent_path() == target.parent_path()) {
+    const fs::path folder = target.parent_path();
+    if (temp.parent_path() == folder) {
         fs::rename(temp, target, ec);
         return !ec;
     }
+    const std::string stamp = stampOf(temp);
     auto bytes = readFile(temp);
     if (!bytes || !replaceFileAtomically(target, *bytes))
         return false;
+    std::string list = readFile(folder / kTakenFile).value_or(std::string());
+    replaceFileAtomically(folder / kTakenFile, list + stamp + "\n");
     fs::remove(temp, ec);
     return true;
 }
 
 } // namespace
+
+fs::path GameLists::tempCatalogue(const char* name) const {
+    std::error_code ec;
+    // Our own folder first; the updater drops them beside the program.
+    if (fs::is_regular_file(m_folder / name, ec))
+        return m_folder / name;
+    if (!m_programDir.empty() && fs::is_regular_file(m_programDir / name, ec) &&
+        !taken(m_folder, stampOf(m_programDir / name)))
+        return m_programDir / name;
+    return {};
+}
 
 void GameLists::replaceCatalogue() {
     const fs::path tempGames = tempCatalogue(kTempAllGameFile);
@@ -265,6 +329,22 @@ std::vector<const GameRecord*> GameLists::gameChoices() const {
     return out;
 }
 
+std::vector<const GameRecord*> GameLists::searchGameChoices(bool allGames) const {
+    std::vector<const GameRecord*> out;
+    if (allGames)
+        for (const GameRecord& g : m_allGames)
+            if (!g.name.empty())
+                out.push_back(&g);
+    for (const GameRecord* g : gameChoices())
+        out.push_back(g);
+    return out;
+}
+
+std::vector<std::string> GameLists::kindChoices(std::string_view game) const {
+    const GameRecord* g = findGame(game);
+    return {"물품전체", "아이템", "계정", g ? text::fromCp949(g->moneyName) : std::string()};
+}
+
 std::vector<const ServerRecord*> GameLists::serverChoices(std::string_view game, bool withCatalogue) const {
     std::vector<const ServerRecord*> out;
     for (const ServerRecord& s : m_myServers)
@@ -319,11 +399,11 @@ MoveResult moveRecords(std::vector<Record>& from, std::vector<Record>& to, const
 MoveResult GameLists::moveGames(Side from, const std::vector<int>& indexes) {
     auto& src = from == Side::All ? m_allGames : m_myGames;
     auto& dst = from == Side::All ? m_myGames : m_allGames;
-    MoveResult r = moveRecords(src, dst, indexes, [&](const GameRecord& g) {
-        return from == Side::Mine && m_usage.gameInUse(g.name);
-    });
-    sortGames(m_allGames);
-    sortGames(m_myGames);
+    const std::size_t before = dst.size();
+    MoveResult r = moveRecords(src, dst, indexes,
+                               [&](const GameRecord& g) { return from == Side::Mine && m_usage.gameInUse(g.name); });
+    sortGames(src);
+    r.movedTo = sortTracking(dst, before, gameLess);
     // Both files, even when nothing moved: they always hold what is shown.
     const bool all = saveAllGames();
     const bool mine = saveMyGames();
@@ -336,11 +416,12 @@ MoveResult GameLists::moveGames(Side from, const std::vector<int>& indexes) {
 MoveResult GameLists::moveServers(Side from, const std::vector<int>& indexes) {
     auto& src = from == Side::All ? m_allServers : m_myServers;
     auto& dst = from == Side::All ? m_myServers : m_allServers;
+    const std::size_t before = dst.size();
     MoveResult r = moveRecords(src, dst, indexes, [&](const ServerRecord& s) {
         return from == Side::Mine && m_usage.serverInUse(s.game, s.name);
     });
-    sortServers(m_allServers);
-    sortServers(m_myServers);
+    sortServers(src);
+    r.movedTo = sortTracking(dst, before, serverLess);
     const bool all = saveAllServers();
     const bool mine = saveMyServers();
     r.saved = all && mine;

@@ -65,8 +65,11 @@ enum class Side { All, Mine };
 
 struct MoveResult {
     int moved = 0;
-    int refused = 0;  // items in use by auto registration, left in place
+    int refused = 0;   // items in use by auto registration, left in place
     bool saved = true; // both files written
+    // Where the moved records stand in the destination list afterwards, so
+    // the tab can select them there.
+    std::vector<int> movedTo;
 };
 
 // The game and server lists of one login: loaded from the list folder at
@@ -107,6 +110,12 @@ public:
     // The member's games that can be offered as choices (lines with an
     // empty name keep their place in the file but are never offered).
     std::vector<const GameRecord*> gameChoices() const;
+    // The search tab's games: with "모든 게임" the catalogue followed by the
+    // member's games, with "등록한 게임" the member's alone (empty names left out).
+    std::vector<const GameRecord*> searchGameChoices(bool allGames) const;
+    // The kind list of a game: "물품전체", "아이템", "계정" and the game's
+    // money name (UTF-8); entry i is the item type itemTypeOfKind(i).
+    std::vector<std::string> kindChoices(std::string_view game) const;
     // The servers offered for one game: the member's, and with
     // `withCatalogue` (the search tab's "모든 게임") the catalogue's too.
     std::vector<const ServerRecord*> serverChoices(std::string_view game, bool withCatalogue) const;

@@ -1,6 +1,5 @@
 #include "market/market_client.h"
 
-#include "base/clock.h"
 #include "base/codes.h"
 #include "net/socket.h"
 #include "text/cp949.h"
@@ -309,7 +308,13 @@ int MarketClient::ResEventProc(std::string_view body) {
         return rc;
     const std::string text = text::toCp949(eventText(net::toInt(v.value(0)), net::toInt(v.value(1))));
     m_d.messages.AnnounceArrival(text, 4);
-    m_d.messages.storeMessage(code::EventMessage, base::nowStamp14(), text);
+    const std::time_t t = m_d.now();
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    m_d.messages.storeMessage(code::EventMessage,
+                              text::format("%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                                           tm.tm_hour, tm.tm_min, tm.tm_sec),
+                              text);
     return 0;
 }
 

@@ -62,7 +62,8 @@ struct MarketClientDeps {
 //
 // The GUI's search tab: build a SearchQuery from the form and call
 // startSearch(); the links call nextPage()/previousPage(); afterwards show
-// rows() and paging() (link colours by linkColour()). A double-click or
+// rows() and paging() (link colours by linkColour()); a page that came back
+// empty (0 and no rows) shows kNoListingsText over the grid. A double-click or
 // "상세보기(&D)" calls openDetail(row); on 0 the dialog shows detailView()
 // and detailPictures(). Showing the tab calls BusinessSendFavSearch().
 class MarketClient : public messages::EventRequestSeam {

@@ -33,8 +33,8 @@ struct MarketCoreDeps {
 };
 
 struct MarketCorePorts {
-    MarketMessagePort& messages;    // the setup tab's message boxes
-    const AutoRegUsagePort& usage;  // filled by auto registration
+    MarketMessagePort& messages;   // the setup tab's message boxes
+    const AutoRegUsagePort& usage; // filled by auto registration
 };
 
 struct MarketCoreOptions {

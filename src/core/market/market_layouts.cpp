@@ -111,32 +111,32 @@ int readRecord(const RecordLayout& l, std::string_view body, net::ErrorSink& err
 }
 
 const RecordLayout& searchRecordLayout() {
-    static const RecordLayout layout{
-        "ResSearchProc",
-        {"Search#", "Serial#", "SellerID", "BuyerID", "Type", "GameName", "ServerName", "ItemType", "Title",
-         "ImmediateType", "Step", "ImageCount", "Price", "CreateDate", "PartitionUnit", "UnitPrice", "RemainUnit",
-         "SmallestUnit"},
-        {"ServiceType", "ServiceTime"},
-        3,
-        report::SerialFirstTag,
-        "Serial#",
-        14,
-        2};
+    static const RecordLayout layout{"ResSearchProc",
+                                     {"Search#", "Serial#", "SellerID", "BuyerID", "Type", "GameName", "ServerName",
+                                      "ItemType", "Title", "ImmediateType", "Step", "ImageCount", "Price", "CreateDate",
+                                      "PartitionUnit", "UnitPrice", "RemainUnit", "SmallestUnit"},
+                                     {"ServiceType", "ServiceTime"},
+                                     3,
+                                     report::SerialFirstTag,
+                                     "Serial#",
+                                     14,
+                                     2};
     return layout;
 }
 
 const RecordLayout& detailRecordLayout() {
-    static const RecordLayout layout{
-        "ResDetailSearchProc",
-        {"Serial#", "Store#", "StoreUrl", "SellerID", "BuyerID", "Type", "GameName", "ServerName", "ItemType",
-         "Title", "Content", "ImmediateType", "Step", "ImageCount", "Price", "CreateDate", "Confidence",
-         "TradeComType", "SellGameMoney", "PartitionUnit", "UnitPrice", "RemainUnit", "SmallestUnit", "ServerTime"},
-        {"ServiceType", "ServiceTime", "ServiceStartDate", "ServiceStatus"},
-        3,
-        report::SerialFirstTag,
-        "Serial#",
-        14,
-        2};
+    static const RecordLayout layout{"ResDetailSearchProc",
+                                     {"Serial#",    "Store#",        "StoreUrl",     "SellerID",      "BuyerID",
+                                      "Type",       "GameName",      "ServerName",   "ItemType",      "Title",
+                                      "Content",    "ImmediateType", "Step",         "ImageCount",    "Price",
+                                      "CreateDate", "Confidence",    "TradeComType", "SellGameMoney", "PartitionUnit",
+                                      "UnitPrice",  "RemainUnit",    "SmallestUnit", "ServerTime"},
+                                     {"ServiceType", "ServiceTime", "ServiceStartDate", "ServiceStatus"},
+                                     3,
+                                     report::SerialFirstTag,
+                                     "Serial#",
+                                     14,
+                                     2};
     return layout;
 }
 
@@ -149,9 +149,9 @@ const net::TagValueLayout& favSearchLayout() {
 }
 
 const net::TagValueLayout& serviceTimeLayout() {
-    static const net::TagValueLayout layout(
-        "ResServiceTimeProc", {{"ServiceType"}, {"GameName"}, {"ServerName"}, {"ServiceTime"}},
-        report::ServiceTimeFirstTag);
+    static const net::TagValueLayout layout("ResServiceTimeProc",
+                                            {{"ServiceType"}, {"GameName"}, {"ServerName"}, {"ServiceTime"}},
+                                            report::ServiceTimeFirstTag);
     return layout;
 }
 

@@ -63,31 +63,70 @@ const net::TagValueLayout& attachInfoLayout();  // RecvAttachInfo, the attachmen
 // Field indexes of the search record.
 namespace search_field {
 enum : int {
-    SearchNo, Serial, SellerId, BuyerId, Type, GameName, ServerName, ItemType, Title, ImmediateType, Step, ImageCount,
-    Price, CreateDate, PartitionUnit, UnitPrice, RemainUnit, SmallestUnit, Count
+    SearchNo,
+    Serial,
+    SellerId,
+    BuyerId,
+    Type,
+    GameName,
+    ServerName,
+    ItemType,
+    Title,
+    ImmediateType,
+    Step,
+    ImageCount,
+    Price,
+    CreateDate,
+    PartitionUnit,
+    UnitPrice,
+    RemainUnit,
+    SmallestUnit,
+    Count
 };
 }
 // Field indexes of the detail record; a group is ServiceType, ServiceTime,
 // ServiceStartDate, ServiceStatus.
 namespace detail_field {
 enum : int {
-    Serial, StoreNo, StoreUrl, SellerId, BuyerId, Type, GameName, ServerName, ItemType, Title, Content, ImmediateType,
-    Step, ImageCount, Price, CreateDate, Confidence, TradeComType, SellGameMoney, PartitionUnit, UnitPrice, RemainUnit,
-    SmallestUnit, ServerTime, Count
+    Serial,
+    StoreNo,
+    StoreUrl,
+    SellerId,
+    BuyerId,
+    Type,
+    GameName,
+    ServerName,
+    ItemType,
+    Title,
+    Content,
+    ImmediateType,
+    Step,
+    ImageCount,
+    Price,
+    CreateDate,
+    Confidence,
+    TradeComType,
+    SellGameMoney,
+    PartitionUnit,
+    UnitPrice,
+    RemainUnit,
+    SmallestUnit,
+    ServerTime,
+    Count
 };
 }
 
 // Report codes of the marketplace replies.
 namespace report {
-inline constexpr int SerialFirstTag = 2052;      // <Serial#> (and the search record's first tag)
-inline constexpr int EventFirstTag = 2078;       // ResEventProc
-inline constexpr int ServiceTimeFirstTag = 2079; // ResServiceTimeProc
-inline constexpr int FavFirstTag = 2080;         // ResFavSearchProc
-inline constexpr int EventFailed = 2210;         // BusinessSendEventProc
-inline constexpr int SearchFailed = 2213;        // SendSearch
-inline constexpr int SearchRecvFailed = 2214;    // BusinessSendSearch
-inline constexpr int DetailRecvFailed = 2215;    // BusinessSendDetailSearch
-inline constexpr int FavRecvFailed = 2216;       // BusinessSendFavSearch
+inline constexpr int SerialFirstTag = 2052;        // <Serial#> (and the search record's first tag)
+inline constexpr int EventFirstTag = 2078;         // ResEventProc
+inline constexpr int ServiceTimeFirstTag = 2079;   // ResServiceTimeProc
+inline constexpr int FavFirstTag = 2080;           // ResFavSearchProc
+inline constexpr int EventFailed = 2210;           // BusinessSendEventProc
+inline constexpr int SearchFailed = 2213;          // SendSearch
+inline constexpr int SearchRecvFailed = 2214;      // BusinessSendSearch
+inline constexpr int DetailRecvFailed = 2215;      // BusinessSendDetailSearch
+inline constexpr int FavRecvFailed = 2216;         // BusinessSendFavSearch
 inline constexpr int ServiceTimeRecvFailed = 2217; // BusinessSendServiceTime
 } // namespace report
 

@@ -16,12 +16,12 @@ enum class SearchType : char { All = '0', Selective = '1', Favourite = '2' };
 
 // What the search tab asks for. Texts CP949.
 struct SearchQuery {
-    char type = 'S';                         // 'S' "팝니다", 'B' "삽니다"
+    char type = 'S'; // 'S' "팝니다", 'B' "삽니다"
     SearchType searchType = SearchType::Selective;
-    std::string game, server;                // empty for the all search
-    char itemType = 'T';                     // 'T', 'I', 'A', 'M'; not sent by the all search
+    std::string game, server; // empty for the all search
+    char itemType = 'T';      // 'T', 'I', 'A', 'M'; not sent by the all search
     int page = 1;
-    std::string count = "10";                // the page size text
+    std::string count = "10"; // the page size text
 };
 
 // The item type of the kind list's entry 0 to 3.
@@ -98,9 +98,15 @@ inline constexpr std::uint32_t kRowTab = 0xB5FFFF;      // "1", the coloured tab
 inline constexpr std::uint32_t kRowPlain = 0xFFFFFF;
 
 // The three channels of a Windows colour value.
-inline int redOf(std::uint32_t c) { return static_cast<int>(c & 0xFF); }
-inline int greenOf(std::uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
-inline int blueOf(std::uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
+inline int redOf(std::uint32_t c) {
+    return static_cast<int>(c & 0xFF);
+}
+inline int greenOf(std::uint32_t c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+inline int blueOf(std::uint32_t c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // One grid row as shown; texts UTF-8.
 struct SearchRow {

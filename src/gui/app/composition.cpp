@@ -111,7 +111,7 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
     m_messages = std::make_unique<MessagesModule>(*m_view, m_modeless, m_host, m_options.programDir);
     m_trade->setMessageSeam(&m_messages->seam());
     m_notes = std::make_unique<NotesModule>(*m_view, *m_trade, *m_messages, m_modeless, m_host, m_options.programDir);
-    m_market = std::make_unique<MarketModule>(*m_view, m_host);
+    m_market = std::make_unique<MarketModule>(*m_view, m_messages->center(), m_host, m_options.programDir);
     m_settingsModule = std::make_unique<SettingsModule>(m_view->settings(), m_frame.get());
 
     m_frame->setExitGate(this);
@@ -133,9 +133,6 @@ void Composition::connectCommands() {
     QObject::connect(&m_host->buttons(), &PanelButtons::topButtonClicked, m_frame.get(),
                      [&view](int index) { view.onTopButton(index); });
     m_host->buttons().setTopButtonsEnabled(true);
-    // The marketplace window has no part of the program behind it yet: its
-    // button waits for it rather than doing nothing.
-    m_host->buttons().setTopButtonEnabled(app::MainView::kMarketplaceButton, false);
     QObject::connect(m_frame.get(), &MainWindow::siteHomeRequested, m_frame.get(),
                      [&view] { view.sitePages().OpenSiteHome(); });
     m_tray->siteHomeAction()->setEnabled(true);

@@ -2,13 +2,15 @@
 
 #include "market/auto_registration_tab.h"
 #include "market/registration_tab.h"
+#include "market/search_tab.h"
+#include "market/setup_tab.h"
 
-#include <QLabel>
 #include <QTabWidget>
 
 namespace brimlo::gui {
 
-MarketDialog::MarketDialog(market::AutoRegistration& entries, QWidget* parent)
+MarketDialog::MarketDialog(market::AutoRegistration& entries, market::GameLists& lists, market::MarketClient& client,
+                           QWidget* parent)
     : QDialog(parent), m_units(font()) {
     setObjectName(QStringLiteral("market"));
     setWindowTitle(QStringLiteral("물품 등록/검색"));
@@ -22,12 +24,10 @@ MarketDialog::MarketDialog(market::AutoRegistration& entries, QWidget* parent)
     m_auto = new AutoRegistrationTab(entries, m_tabs);
     m_tabs->addTab(m_registration, QStringLiteral("물품등록"));
     m_tabs->addTab(m_auto, QStringLiteral("자동등록"));
-    // The lists and the search come with their own module; until then their
-    // tabs are there but cannot be chosen.
-    m_tabs->addTab(new QLabel(m_tabs), QStringLiteral("게임/서버등록"));
-    m_tabs->addTab(new QLabel(m_tabs), QStringLiteral("물품검색"));
-    m_tabs->setTabEnabled(kSetupTab, false);
-    m_tabs->setTabEnabled(kSearchTab, false);
+    m_setup = new SetupTab(lists, m_tabs);
+    m_tabs->addTab(m_setup, QStringLiteral("게임/서버등록"));
+    m_search = new SearchTab(client, lists, m_tabs);
+    m_tabs->addTab(m_search, QStringLiteral("물품검색"));
 }
 
 } // namespace brimlo::gui

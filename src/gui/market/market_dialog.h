@@ -8,12 +8,16 @@ class QTabWidget;
 
 namespace brimlo::market {
 class AutoRegistration;
+class GameLists;
+class MarketClient;
 }
 
 namespace brimlo::gui {
 
 class AutoRegistrationTab;
 class RegistrationTab;
+class SearchTab;
+class SetupTab;
 
 // The marketplace window: "물품등록", "자동등록", "게임/서버등록" and
 // "물품검색". Modeless, one at a time; the view's market state outlives it.
@@ -21,11 +25,14 @@ class MarketDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MarketDialog)
 public:
-    MarketDialog(market::AutoRegistration& entries, QWidget* parent = nullptr);
+    MarketDialog(market::AutoRegistration& entries, market::GameLists& lists, market::MarketClient& client,
+                 QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
     RegistrationTab& registration() const { return *m_registration; }
     AutoRegistrationTab& autoRegistration() const { return *m_auto; }
+    SetupTab& setup() const { return *m_setup; }
+    SearchTab& search() const { return *m_search; }
 
     static constexpr int kRegistrationTab = 0, kAutoTab = 1, kSetupTab = 2, kSearchTab = 3;
 
@@ -34,6 +41,8 @@ private:
     QTabWidget* m_tabs = nullptr;
     RegistrationTab* m_registration = nullptr;
     AutoRegistrationTab* m_auto = nullptr;
+    SetupTab* m_setup = nullptr;
+    SearchTab* m_search = nullptr;
 };
 
 } // namespace brimlo::gui

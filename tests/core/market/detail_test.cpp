@@ -99,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         AttachCase{"EmptySlotSkipped", header("", "gif", "") + chunk(kGif, true), 0, {"DetailSearchFile02.gif"}},
         // The extension never names a path: the file is read and dropped,
         // the next one still arrives.
-        AttachCase{"PathInExtension", header("../x", "gif", "") + chunk("evil", true) + chunk(kGif, true), 0,
+        AttachCase{"PathInExtension",
+                   header("../x", "gif", "") + chunk("evil", true) + chunk(kGif, true),
+                   0,
                    {"DetailSearchFile02.gif"}},
         AttachCase{"OtherExtension", header("exe", "", "") + chunk("MZ", true), 0, {}},
         // A chunk length beyond the buffer ends the attachment.
@@ -254,10 +256,10 @@ TEST(DetailTexts, RequestButtonsByStepAndTheDoneState) {
     for (const auto& c : cases) {
         test::RecordingErrorSink errors;
         DetailRecord d;
-        ASSERT_EQ(ResDetailSearchProc(detailRecord(0, group("H", "6", "20240520100000", c.status[0]), c.type, c.step,
-                                                   c.seller),
-                                      errors, d),
-                  0)
+        ASSERT_EQ(
+            ResDetailSearchProc(
+                detailRecord(0, group("H", "6", "20240520100000", c.status[0]), c.type, c.step, c.seller), errors, d),
+            0)
             << c.name;
         const DetailView v = detailView(d, nullptr, "kim", test::localTime(2024, 5, 20, 11, 0, 0));
         EXPECT_EQ(v.button, c.button) << c.name;

@@ -53,10 +53,11 @@ struct MarketRig : BusinessRig {
     FakeMessageSeam seam;
     market::GameLists lists{data.path(), {}, boxes, usage};
     std::time_t clock = localTime(2024, 5, 20, 11, 0, 0);
-    market::MarketClient client{market::MarketClientDeps{
-        exchange, io, connections, errors, status, seam,
-        [] { return market::MemberIds{"A1B2C3D4", "kim"}; }, lists, cache.path() / "Images",
-        [this] { return clock; }}};
+    market::MarketClient client{market::MarketClientDeps{exchange, io, connections, errors, status, seam,
+                                                         [] {
+                                                             return market::MemberIds{"A1B2C3D4", "kim"};
+                                                         },
+                                                         lists, cache.path() / "Images", [this] { return clock; }}};
 };
 
 } // namespace brimlo::test

@@ -34,8 +34,9 @@ TEST(FavSearch, RecordsThreeTwoOneGiveThreeEntriesAndEndAtOne) {
 }
 
 TEST(FavSearch, ALoneZeroLeavesTheListEmptyAndEndsTheExchange) {
-    for (const std::string& body : {std::string("<SearchNo>0"),
-                                    std::string("<SearchNo>0<FavSearchNo><Type><ItemType><SearchTerm><GameName><ServerName>")}) {
+    for (const std::string& body :
+         {std::string("<SearchNo>0"),
+          std::string("<SearchNo>0<FavSearchNo><Type><ItemType><SearchTerm><GameName><ServerName>")}) {
         test::MarketRig r;
         r.server.next(test::replyWith(test::wireFrame(0x37, body) + fav(1, "never", "read")));
         EXPECT_EQ(r.client.BusinessSendFavSearch(), 0) << body;
@@ -61,8 +62,8 @@ TEST(FavSearch, WrongFirstTagIsReported) {
 
 TEST(ServiceTime, TheCaptionTakesTheWaitingMinutes) {
     test::MarketRig r;
-    r.server.next(test::replyWith(
-        test::wireFrame(0x39, "<ServiceType>M1<GameName>" + cp("리니지") + "<ServerName>" + cp("바츠") + "<ServiceTime>35")));
+    r.server.next(test::replyWith(test::wireFrame(0x39, "<ServiceType>M1<GameName>" + cp("리니지") + "<ServerName>" +
+                                                            cp("바츠") + "<ServiceTime>35")));
     EXPECT_EQ(r.client.BusinessSendServiceTime("M1", cp("리니지"), cp("바츠")), 0);
     EXPECT_EQ(r.client.serviceTimeCaption(), "최장 35 분후");
     ASSERT_TRUE(r.server.waitFinished(1));
@@ -100,7 +101,7 @@ TEST(Event, TheReplyIsAnnouncedAndKeptAsMessage9000) {
     EXPECT_EQ(text::fromCp949(r.seam.announced[0].text), "회원님께서는 오늘 깜짝보너스rezi 300점을 적립하셨습니다^^");
     ASSERT_EQ(r.seam.stored.size(), 1u);
     EXPECT_EQ(r.seam.stored[0].code, 9000);
-    EXPECT_EQ(r.seam.stored[0].date.size(), 14u);
+    EXPECT_EQ(r.seam.stored[0].date, "20240520110000");
     ASSERT_TRUE(r.server.waitFinished(1));
     EXPECT_EQ(r.server.transcripts()[0], test::wireFrame(0x01, "<OTP>A1B2C3D4<UserID>kim"));
 }
@@ -129,7 +130,9 @@ TEST(MarketCoreLifecycle, LoadsTheListsAtLoginAndForgetsEverythingAtLogout) {
     test::TempDir lists;
     lists.write(kMyGameFile, cp("리니지/아데나/3/x/1000000/y/100만 아데나/") + "\r\n");
     MarketCore core({r.exchange, r.io, r.connections, r.errors, r.status, r.seam,
-                     [] { return MemberIds{"A1B2C3D4", "kim"}; }},
+                     [] {
+                         return MemberIds{"A1B2C3D4", "kim"};
+                     }},
                     {r.boxes, r.usage}, {lists.path(), {}, r.cache.path() / "Images"});
     EXPECT_EQ(core.LoadGameLists(), 0);
     EXPECT_EQ(core.lists().gameChoices().size(), 1u);

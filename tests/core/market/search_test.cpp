@@ -29,29 +29,28 @@ TEST_P(SearchBody, IsTheRequestOfItsType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, SearchBody,
-    ::testing::Values(
-        BodyCase{"Selective",
-                 {'S', SearchType::Selective, cp("리니지"), cp("바츠"), 'M', 1, "10"},
-                 "<Type>S<SearchType>1<SearchTerm><GameName>" + cp("리니지") + "<ServerName>" + cp("바츠") +
-                     "<ItemType>M<Page#>1<Count>10"},
-        // The all search names nothing and sends a bare <ItemType>.
-        BodyCase{"All",
-                 {'B', SearchType::All, cp("리니지"), cp("바츠"), 'I', 3, "50"},
-                 "<Type>B<SearchType>0<SearchTerm><GameName><ServerName><ItemType><Page#>3<Count>50"},
-        BodyCase{"Favourite",
-                 {'S', SearchType::Favourite, cp("뮤"), cp("1서버"), 'A', 2, "20"},
-                 "<Type>S<SearchType>2<SearchTerm><GameName>" + cp("뮤") + "<ServerName>" + cp("1서버") +
-                     "<ItemType>A<Page#>2<Count>20"}));
+    ::testing::Values(BodyCase{"Selective",
+                               {'S', SearchType::Selective, cp("리니지"), cp("바츠"), 'M', 1, "10"},
+                               "<Type>S<SearchType>1<SearchTerm><GameName>" + cp("리니지") + "<ServerName>" +
+                                   cp("바츠") + "<ItemType>M<Page#>1<Count>10"},
+                      // The all search names nothing and sends a bare <ItemType>.
+                      BodyCase{"All",
+                               {'B', SearchType::All, cp("리니지"), cp("바츠"), 'I', 3, "50"},
+                               "<Type>B<SearchType>0<SearchTerm><GameName><ServerName><ItemType><Page#>3<Count>50"},
+                      BodyCase{"Favourite",
+                               {'S', SearchType::Favourite, cp("뮤"), cp("1서버"), 'A', 2, "20"},
+                               "<Type>S<SearchType>2<SearchTerm><GameName>" + cp("뮤") + "<ServerName>" + cp("1서버") +
+                                   "<ItemType>A<Page#>2<Count>20"}));
 
 // ---- One record ----
 
 std::string record(int no, int serial = 7001, const std::string& services = "", const std::string& type = "S",
                    const std::string& date = "20240520093015", const std::string& smallest = "1") {
-    return "<Search#>" + std::to_string(no) + "<Serial#>" + std::to_string(serial) +
-           "<SellerID>lee<BuyerID><Type>" + type + "<GameName>" + cp("리니지") + "<ServerName>" + cp("바츠") +
-           "<ItemType>M<Title>" + cp("아데나 팝니다") + "<ImmediateType>1<Step>10<ImageCount>0<Price>1500000" +
-           "<CreateDate>" + date + "<PartitionUnit>" + (type == "S" ? "" : "1000000") +
-           "<UnitPrice>5000<RemainUnit>12<SmallestUnit>" + smallest + services;
+    return "<Search#>" + std::to_string(no) + "<Serial#>" + std::to_string(serial) + "<SellerID>lee<BuyerID><Type>" +
+           type + "<GameName>" + cp("리니지") + "<ServerName>" + cp("바츠") + "<ItemType>M<Title>" +
+           cp("아데나 팝니다") + "<ImmediateType>1<Step>10<ImageCount>0<Price>1500000" + "<CreateDate>" + date +
+           "<PartitionUnit>" + (type == "S" ? "" : "1000000") + "<UnitPrice>5000<RemainUnit>12<SmallestUnit>" +
+           smallest + services;
 }
 
 struct RecordCase {
@@ -95,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"OnePair", record(5, 1, kPair), 0, 1, ""},
         RecordCase{"ThreePairs", record(5, 1, kPair + "<ServiceType>1<ServiceTime>12<ServiceType>H<ServiceTime>6"), 0,
                    3, ""},
-        RecordCase{"FourthPair",
-                   record(5, 1, kPair + kPair + kPair + "<ServiceType>O<ServiceTime>1"), 2077, 0,
+        RecordCase{"FourthPair", record(5, 1, kPair + kPair + kPair + "<ServiceType>O<ServiceTime>1"), 2077, 0,
                    "ResSearchProc: Data의 delimiter 갯수가 잘못되었다. DelimiterCount=[24], Delimiter=[ServiceType]"},
         RecordCase{"EndsInsideAPair", record(5, 1, "<ServiceType>M1"), 2077, 0,
                    "ResSearchProc: Data의 delimiter 갯수가 맞지않다. DelimiterCount=[19], Delimiter=[ServiceType]"},
@@ -145,8 +143,8 @@ TEST(SearchPaging, AFirstRecordAbovePageSizeEnablesNextAndTwoEndsThePage) {
     EXPECT_FALSE(r.client.paging().hasPrevious);
     ASSERT_TRUE(r.server.waitFinished(3));
     auto t = r.server.transcripts();
-    const std::string head = "<Type>S<SearchType>1<SearchTerm><GameName>" + cp("리니지") + "<ServerName>" + cp("바츠") +
-                             "<ItemType>M";
+    const std::string head =
+        "<Type>S<SearchType>1<SearchTerm><GameName>" + cp("리니지") + "<ServerName>" + cp("바츠") + "<ItemType>M";
     EXPECT_EQ(t[0], test::wireFrame(0x32, head + "<Page#>1<Count>10"));
     EXPECT_EQ(t[1], test::wireFrame(0x32, head + "<Page#>2<Count>10"));
     EXPECT_EQ(t[2], test::wireFrame(0x32, head + "<Page#>1<Count>10"));
@@ -171,15 +169,14 @@ TEST_P(SearchPages, KeepTheRecordsAndTheNextFlag) {
     EXPECT_TRUE(r.errors.reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, SearchPages,
-    ::testing::Values(PagingCase{"ElevenFirst", page(11, 10), 10, true},
-                      PagingCase{"TenFirst", page(10, 9), 9, false},
-                      // Nothing after the record numbered 2 is read.
-                      PagingCase{"TwoEnds", page(4, 3) + page(9, 1), 3, false},
-                      PagingCase{"LoneOne", page(1, 1), 1, false},
-                      // The empty page: one frame carrying only its number 0.
-                      PagingCase{"EmptyPage", test::wireFrame(0x33, "<Search#>0"), 0, false}));
+INSTANTIATE_TEST_SUITE_P(Replies, SearchPages,
+                         ::testing::Values(PagingCase{"ElevenFirst", page(11, 10), 10, true},
+                                           PagingCase{"TenFirst", page(10, 9), 9, false},
+                                           // Nothing after the record numbered 2 is read.
+                                           PagingCase{"TwoEnds", page(4, 3) + page(9, 1), 3, false},
+                                           PagingCase{"LoneOne", page(1, 1), 1, false},
+                                           // The empty page: one frame carrying only its number 0.
+                                           PagingCase{"EmptyPage", test::wireFrame(0x33, "<Search#>0"), 0, false}));
 
 TEST(SearchFailure, ABrokenRecordKeepsEarlierRowsAndTellsTheMember) {
     test::MarketRig r;
@@ -251,16 +248,20 @@ TEST_P(SearchRows, ShowTheRecordAsTheGridDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Records, SearchRows,
     ::testing::Values(
-        RowCase{"PlainTodayTimeOnly", rec('S', '0', 10, {}), row("         ", "아데나", "1,500,000원", "09:30:15", 0xFFFFFF)},
+        RowCase{"PlainTodayTimeOnly", rec('S', '0', 10, {}),
+                row("         ", "아데나", "1,500,000원", "09:30:15", 0xFFFFFF)},
         RowCase{"OlderDateShown", rec('S', '1', 20, {{"M1", "24"}}, "20231231235959"),
                 row("   즉결", "아데나", "1,500,000원", "2023/12/31", 0xFCC1AF)},
         // A split sale: totals in Korean units, the unit label cut at its space.
         RowCase{"SplitSale", rec('D', '0', 30, {{"S2", "12"}, {"H", "6"}}, "20240520093015", "1000000"),
                 row("분   진", "[총 1,200만/최소 300만]아데나", "100만당 5,000원", "09:30:15", 0xFBDAB3, 'H')},
-        RowCase{"SaleWithPartitionUnitIsSplit", rec('S', '1', 40, {{"1", "24"}, {"O", "3"}}, "20240520000000", "1000000"),
+        RowCase{"SaleWithPartitionUnitIsSplit",
+                rec('S', '1', 40, {{"1", "24"}, {"O", "3"}}, "20240520000000", "1000000"),
                 row("분즉진", "[총 1,200만/최소 300만]아데나", "100만당 5,000원", "00:00:00", 0xB5FFFF, 'O')},
-        RowCase{"DoneStep", rec('B', '0', 50, {{"M2", "1"}, {"I", "1"}}), row("      완", "아데나", "1,500,000원", "09:30:15", 0xFBDAB3, 'I')},
-        RowCase{"OtherStepNoMark", rec('S', '0', 25, {{"S1", "1"}, {"M2", "1"}}), row("      ", "아데나", "1,500,000원", "09:30:15", 0xFCC1AF)}));
+        RowCase{"DoneStep", rec('B', '0', 50, {{"M2", "1"}, {"I", "1"}}),
+                row("      완", "아데나", "1,500,000원", "09:30:15", 0xFBDAB3, 'I')},
+        RowCase{"OtherStepNoMark", rec('S', '0', 25, {{"S1", "1"}, {"M2", "1"}}),
+                row("      ", "아데나", "1,500,000원", "09:30:15", 0xFCC1AF)}));
 
 TEST(SearchRowsOrder, FirstReceivedAtTopNumberedFromTheBottom) {
     std::vector<SearchRecord> records(3, rec('S', '0', 10, {}));
@@ -278,10 +279,17 @@ struct UnitCase {
 };
 
 TEST(KoreanUnits, CountTrailingZerosForTheUnitWord) {
-    const UnitCase cases[] = {{"3", "1000000", "300만"},   {"12", "1000000", "1,200만"}, {"5", "1", "5"},
-                              {"1234", "1", "1,234"},      {"1", "100000000", "1억"},    {"25", "1000000000000", "25조"},
-                              {"7", "10000000000000000", "7경"}, {"3", "100000000000000000000", "3해"},
-                              {"0", "1000000", "0"},       {"12345", "10000", "12,345만"}, {"x", "100", "x"}};
+    const UnitCase cases[] = {{"3", "1000000", "300만"},
+                              {"12", "1000000", "1,200만"},
+                              {"5", "1", "5"},
+                              {"1234", "1", "1,234"},
+                              {"1", "100000000", "1억"},
+                              {"25", "1000000000000", "25조"},
+                              {"7", "10000000000000000", "7경"},
+                              {"3", "100000000000000000000", "3해"},
+                              {"0", "1000000", "0"},
+                              {"12345", "10000", "12,345만"},
+                              {"x", "100", "x"}};
     for (const auto& c : cases)
         EXPECT_EQ(text::fromCp949(koreanUnits(c.quantity, c.unit)), c.text) << c.quantity << " x " << c.unit;
 }

@@ -219,7 +219,7 @@ TEST(View, TabButtonsSwitchTreesAndTheTopButtonsAreEnabled) {
     }
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(h.buttons().topButton(i)->isVisible()) << i;
-        EXPECT_EQ(h.buttons().topButton(i)->isEnabled(), i != app::MainView::kMarketplaceButton) << i;
+        EXPECT_TRUE(h.buttons().topButton(i)->isEnabled()) << i;
     }
 }
 
