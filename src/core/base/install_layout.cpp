@@ -34,7 +34,7 @@ InstallLayout findInstallLayout(const fs::path& exeDir, const fs::path& dataDir)
         layout.installed = true;
         layout.resourceDir = withSlash(shared);
         layout.libraryDir = withSlash(prefix / "lib" / "brimlo");
-        layout.updateDir = dataDir.empty() ? layout.resourceDir : withSlash(dataDir / "Update");
+        layout.updateDir = dataDir.empty() ? layout.resourceDir : withSlash(dataDir);
         return layout;
     }
     layout.resourceDir = withSlash(exeDir);

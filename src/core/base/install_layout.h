@@ -20,7 +20,8 @@ struct InstallLayout {
     // Where the updater downloads and the next start picks the download up;
     // ends in '/'. The resource folder in the build tree; in an installed
     // prefix, which belongs to the package manager and is often read-only,
-    // the member's data folder.
+    // the member's data folder, where the marketplace lists also look for
+    // the catalogues the updater brings.
     std::string updateDir;
     bool installed = false;
 };

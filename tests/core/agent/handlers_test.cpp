@@ -232,7 +232,7 @@ TEST(AutoUpdate, AnInstalledProgramUpdatesInTheMembersFolder) {
     h.dir.write("AutoUpdate", "shipped updater");
     h.dir.write("old.wav", "left alone");
     const std::string program = h.dir.path().string() + "/";
-    const std::string update = member.path().string() + "/Update/";
+    const std::string update = member.path().string() + "/Brimlo/";
     std::vector<int> waits;
     ui::AutoUpdate updater(
         h.view->config(), h.view->settings(), h.program, program, [&waits](int ms) { waits.push_back(ms); }, update);
@@ -241,11 +241,11 @@ TEST(AutoUpdate, AnInstalledProgramUpdatesInTheMembersFolder) {
     EXPECT_EQ(h.program.started, std::vector<std::string>{program + "AutoUpdate|" + update});
     EXPECT_TRUE(std::filesystem::is_directory(update));
 
-    member.write("Update/a.wav", "new sound");
-    member.write("Update/Auto", "new updater");
+    member.write("Brimlo/a.wav", "new sound");
+    member.write("Brimlo/Auto", "new updater");
     updater.FinishUpdate();
-    EXPECT_EQ(member.read("Update/Sound/a.wav"), "new sound");
-    EXPECT_EQ(member.read("Update/AutoUpdate"), "new updater");
+    EXPECT_EQ(member.read("Brimlo/Sound/a.wav"), "new sound");
+    EXPECT_EQ(member.read("Brimlo/AutoUpdate"), "new updater");
     EXPECT_EQ(h.dir.read("old.wav"), "left alone");
     EXPECT_EQ(h.dir.read("AutoUpdate"), "shipped updater");
     EXPECT_FALSE(std::filesystem::exists(h.dir / "Sound"));

@@ -14,7 +14,7 @@ TEST(InstallLayout, InstalledPrefixUsesLibAndShareAndTheMembersUpdateFolder) {
     EXPECT_TRUE(l.installed);
     EXPECT_EQ(l.resourceDir, p + "share/brimlo/");
     EXPECT_EQ(l.libraryDir, p + "lib/brimlo/");
-    EXPECT_EQ(l.updateDir, t.path().string() + "/data/Update/");
+    EXPECT_EQ(l.updateDir, t.path().string() + "/data/");
 
     // The same prefix moved elsewhere is found just the same.
     std::filesystem::rename(t.path() / "prefix", t.path() / "moved");
