@@ -87,8 +87,11 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
                              .layout = *m_host};
     app::MainViewOptions viewOptions;
     viewOptions.programDir = m_options.programDir.toStdString();
+    viewOptions.updaterDir = m_options.updaterDir.toStdString();
+    viewOptions.updateDir = m_options.updateDir.toStdString();
     viewOptions.timeouts = m_options.timeouts;
     viewOptions.errorSink = m_options.errorSink;
+    viewOptions.localLog = m_options.localLog;
     // Made here, at start-up, so the capture component and the clean-up
     // that OnInitialUpdate runs find it.
     viewOptions.evidenceFolder = base::ensureEvidenceFolder().path;
