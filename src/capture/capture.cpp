@@ -236,11 +236,16 @@ void Session::run() {
         int stills;
         {
             std::unique_lock lock(m_mutex);
+            // Only a running video waits for its next frame. A paused one
+            // waits for the resume itself: should it wait for the frame
+            // instead, a resume before that frame was due would find
+            // nothing due and leave it waiting with no deadline for good.
+            const bool running = video && !m_paused && !m_ended;
             auto due = [&] {
                 return m_stop || m_abort || m_pendingStills > 0 || (m_paused && m_video.isOpen()) ||
-                       (video && !m_paused && !m_ended && Clock::now() >= nextFrame);
+                       (video && !m_paused && !m_ended && (!running || Clock::now() >= nextFrame));
             };
-            if (video && !m_paused && !m_ended)
+            if (running)
                 m_wake.wait_until(lock, nextFrame, due);
             else
                 m_wake.wait(lock, due);

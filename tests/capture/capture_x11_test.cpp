@@ -209,6 +209,25 @@ TEST_F(Capture, VideoIsMpeg4In420WithoutBFramesAndFramesFollowTheRateLessThePaus
     EXPECT_TRUE(m_reports.errorsSoFar().empty());
 }
 
+// A resume that comes before the next frame was due (here within the one
+// second a frame lasts at 1 frame/s) must still go on recording: the
+// thread was waiting for the resume without a deadline.
+TEST_F(Capture, AResumeBeforeTheNextFrameIsDueRecordsAgain) {
+    CaptureParams p = params();
+    p.iFramePerSecond = 1;
+    ASSERT_EQ(TRQ_StartCapture(&p), TRQ_OK);
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_EQ(TRQ_PauseCapture(), TRQ_OK);
+    std::this_thread::sleep_for(200ms); // the first file is finished meanwhile
+    ASSERT_EQ(TRQ_ResumeCapture(), TRQ_OK);
+    std::this_thread::sleep_for(2500ms);
+    int32_t v = 0, s = 0;
+    ASSERT_EQ(TRQ_StopCapture(&v, &s), TRQ_OK);
+    EXPECT_EQ(v, 3) << "the stretch after the resume has its own file";
+    EXPECT_EQ(files(), (std::set<std::string>{"47110000.avi", "47110001.avi"}));
+    EXPECT_TRUE(m_reports.errorsSoFar().empty());
+}
+
 struct StopCase {
     const char* name;
     int fps;
