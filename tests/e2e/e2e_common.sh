@@ -53,6 +53,11 @@ lastStatus() {
 # A number field of a trace line.
 field() { sed 's/.*"'"$1"'":\(-\{0,1\}[0-9]*\).*/\1/' <<<"$2"; }
 
+# A scenario copied into $WORK names its listing pictures relative to
+# itself: they stay where the original ($1) has them.
+linkScenarioPictures() {
+    ln -sfn "$(cd "$(dirname "$1")" && pwd)/pictures" "$WORK/pictures"
+}
 # brimlo-sim ($SIM) with scenario $1 on free ports; further arguments are its
 # own. Sets agentPort, evidencePort and tsaPort from its ready line.
 startSim() {

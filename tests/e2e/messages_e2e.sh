@@ -14,6 +14,7 @@ source "$(dirname "$0")/e2e_common.sh"
 # login: the lines that carry a message code or a sender.
 sed -E '/"(code|fromId)":/ s/"afterSeconds": *[0-9]+/"afterSeconds": 1/' "$SCENARIO" >"$WORK/scenario.json"
 
+linkScenarioPictures "$SCENARIO"
 startSim "$WORK/scenario.json"
 noti=1
 [ "$CASE" = notices_off ] && noti=9

@@ -19,6 +19,7 @@ noteDue=1
 sed -E -e '/"fromId":/ s/"afterSeconds": *[0-9]+/"afterSeconds": '"$noteDue"'/' \
     -e 's/"afterSeconds": *25/"afterSeconds": 86400/' "$SCENARIO" >"$WORK/scenario.json"
 
+linkScenarioPictures "$SCENARIO"
 startSim "$WORK/scenario.json"
 writeServerSettings "Server%20Message%20Noti=9"
 startXvfb
