@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace brimlo::sim {
@@ -99,6 +100,118 @@ FrameRead readFrame(int fd) {
     f.body = std::move(rest);
     f.status = FrameRead::Ok;
     return f;
+}
+
+int AttachmentRead::announced() const {
+    return int(std::count_if(extensions.begin(), extensions.end(), [](const std::string& e) { return !e.empty(); }));
+}
+
+namespace {
+
+constexpr std::size_t kMarkBytes = 5;
+// A stream carrying more than this for one picture is no registration.
+constexpr std::size_t kPictureStreamLimit = 4 * (kMaxPictureBytes + 1);
+
+// Four ASCII digits as a number; -1 when they are not.
+int fourDigits(const char* p) {
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes)
+        out += c >= 0x20 && c < 0x7F ? char(c) : '?';
+    return out;
+}
+
+} // namespace
+
+AttachmentRead readAttachments(int fd) {
+    AttachmentRead a;
+    auto fail = [&a](int r, std::string reason) {
+        a.status = r == -1 ? AttachmentRead::TimedOut : AttachmentRead::Malformed;
+        a.reason = r == -1 ? "첨부 블록이 제시간에 오지 않았습니다" : std::move(reason);
+        return a;
+    };
+    char digits[4];
+    int r = recvExact(fd, digits, sizeof digits);
+    if (r != 1)
+        return fail(r, "첨부 헤더가 오기 전에 연결이 끝났습니다");
+    static constexpr std::string_view kEmptyHeader = "<Attach1><Attach2><Attach3>";
+    const int length = fourDigits(digits);
+    if (length < int(kEmptyHeader.size() + 4 + kMarkBytes) || std::size_t(length) > kMaxFrame)
+        return fail(0, "첨부 헤더의 길이 [" + printable({digits, 4}) + "]가 " +
+                           std::to_string(kEmptyHeader.size() + 9) + "에서 4096 사이의 네 자리 숫자가 아닙니다");
+    std::string header(std::size_t(length) - 4, '\0');
+    r = recvExact(fd, header.data(), header.size());
+    if (r != 1)
+        return fail(r, "첨부 헤더가 길이 " + std::to_string(length) + "만큼 오지 않았습니다");
+    if (header.compare(header.size() - kMarkBytes, kMarkBytes, std::string(kMarkBytes, '\xFF')) != 0)
+        return fail(0, "첨부 헤더가 0xFF 다섯 바이트로 끝나지 않습니다");
+    header.resize(header.size() - kMarkBytes);
+    auto fields = parseRequest(header, {"Attach1", "Attach2", "Attach3"});
+    if (!fields)
+        return fail(0, "첨부 헤더가 \"<Attach1>..<Attach2>..<Attach3>..\" 형식이 아닙니다");
+    for (std::size_t i = 0; i < 3; ++i)
+        a.extensions[i] = std::move((*fields)[i]);
+    if (a.announced() == 0)
+        return fail(0, "첨부 헤더가 파일을 하나도 알리지 않습니다");
+
+    std::string chunk;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (a.extensions[i].empty())
+            continue;
+        const std::string place = "첨부 파일 " + std::to_string(i + 1) + "(Attach" + std::to_string(i + 1) + ")";
+        std::string& picture = a.pictures[i];
+        for (;;) {
+            r = recvExact(fd, digits, sizeof digits);
+            if (r != 1)
+                return fail(r, place + "이 끝나기 전에 연결이 끝났습니다");
+            const int n = fourDigits(digits);
+            if (n < int(4 + kMarkBytes) || std::size_t(n) > kMaxFrame)
+                return fail(0, place + "의 조각 길이 [" + printable({digits, 4}) +
+                                   "]가 9에서 4096 사이의 네 자리 숫자가 아닙니다");
+            chunk.resize(std::size_t(n) - 4);
+            r = recvExact(fd, chunk.data(), chunk.size());
+            if (r != 1)
+                return fail(r, place + "의 조각이 길이 " + std::to_string(n) + "만큼 오지 않았습니다");
+            const std::string_view mark = std::string_view(chunk).substr(chunk.size() - kMarkBytes);
+            const bool last = mark == std::string(kMarkBytes, '\xFF');
+            if (!last && mark != std::string(kMarkBytes, '\xEE'))
+                return fail(0, place + "의 조각이 0xEE 또는 0xFF 다섯 바이트로 끝나지 않습니다");
+            if (!last && n == int(4 + kMarkBytes))
+                return fail(0, place + "에 마지막이 아닌 빈 조각이 있습니다");
+            picture.append(chunk, 0, chunk.size() - kMarkBytes);
+            if (picture.size() > kPictureStreamLimit)
+                return fail(0, place + "이 끝없이 이어집니다");
+            if (last)
+                break;
+        }
+    }
+    a.status = AttachmentRead::Ok;
+    return a;
+}
+
+void drainPending(int fd) {
+    char buf[16384];
+    std::size_t dropped = 0;
+    // A client sends its whole block before it reads; a short pause means
+    // it is done. Bounded so a peer cannot hold the connection forever.
+    while (dropped < kPictureStreamLimit * 3) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            return;
+        ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r <= 0)
+            return;
+        dropped += std::size_t(r);
+    }
 }
 
 bool sendAll(int fd, std::string_view bytes) {
