@@ -317,7 +317,10 @@ std::vector<std::string> Marketplace::business(std::uint64_t connection, int typ
     case 0x01:
         return event(connection, body);
     case 0x31: // reached without its pictures: a request that announces any is refused
-        return registration(connection, body, AttachmentRead{});
+    {
+        AttachmentRead none;
+        return registration(connection, body, none);
+    }
     case 0x32:
         return search(connection, body);
     case 0x34:
@@ -922,13 +925,13 @@ bool Marketplace::attachmentsFollow(std::string_view body) {
 }
 
 std::vector<std::string> Marketplace::answerRegistration(std::uint64_t connection, std::string_view body,
-                                                         const AttachmentRead& attachments) {
+                                                         AttachmentRead& attachments) {
     std::lock_guard lock(m_mutex);
     return registration(connection, body, attachments);
 }
 
 std::vector<std::string> Marketplace::registration(std::uint64_t connection, std::string_view body,
-                                                   const AttachmentRead& attachments) {
+                                                   AttachmentRead& attachments) {
     auto parsed = parseRequest(body, kRegistrationTags);
     if (!parsed)
         return {errorReply("", 2030, "물품 등록 요청을 읽을 수 없습니다. 태그가 빠졌거나 순서가 다릅니다.")};
@@ -1154,7 +1157,7 @@ std::vector<std::string> Marketplace::registration(std::uint64_t connection, std
         ListingPicture p;
         p.extension = attachments.extensions[i];
         p.file = "registered " + std::to_string(l.serial) + "/" + std::to_string(i + 1) + "." + p.extension;
-        p.bytes = attachments.pictures[i];
+        p.bytes = std::move(attachments.pictures[i]);
         pictures.push_back({{"place", i + 1}, {"extension", p.extension}, {"bytes", p.bytes.size()}});
         l.pictures.push_back(std::move(p));
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -132,30 +133,74 @@ std::string printable(std::string_view bytes) {
 
 } // namespace
 
+namespace {
+
+// Reads the block through a buffer, so a picture costs a few large reads
+// rather than two small ones per chunk. Nothing may follow the block: the
+// client waits for the reply.
+class BlockReader {
+public:
+    explicit BlockReader(int fd) : m_fd(fd), m_buffer(std::size_t(1) << 18, '\0') {}
+    // The next n bytes (n at most kMaxFrame), valid until the next call.
+    // Results as recvExact's.
+    int take(std::size_t n, std::string_view& out) {
+        if (m_end - m_pos < n) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+            m_end -= m_pos;
+            m_pos = 0;
+            const bool empty = m_end == 0;
+            while (m_end < n) {
+                const ssize_t r = ::recv(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
+                if (r > 0) {
+                    m_end += std::size_t(r);
+                    continue;
+                }
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    return -1;
+                return empty && m_end == 0 ? 0 : -2;
+            }
+        }
+        out = std::string_view(m_buffer.data() + m_pos, n);
+        m_pos += n;
+        return 1;
+    }
+    bool drained() const { return m_pos == m_end; }
+
+private:
+    int m_fd;
+    std::string m_buffer;
+    std::size_t m_pos = 0, m_end = 0;
+};
+
+} // namespace
+
 AttachmentRead readAttachments(int fd) {
     AttachmentRead a;
     auto fail = [&a](int r, std::string reason) {
         a.status = r == -1 ? AttachmentRead::TimedOut : AttachmentRead::Malformed;
         a.reason = r == -1 ? "첨부 블록이 제시간에 오지 않았습니다" : std::move(reason);
-        return a;
+        for (std::string& p : a.pictures)
+            std::string().swap(p);
+        return std::move(a);
     };
-    char digits[4];
-    int r = recvExact(fd, digits, sizeof digits);
+    BlockReader in(fd);
+    std::string_view digits, bytes;
+    int r = in.take(4, digits);
     if (r != 1)
         return fail(r, "첨부 헤더가 오기 전에 연결이 끝났습니다");
     static constexpr std::string_view kEmptyHeader = "<Attach1><Attach2><Attach3>";
-    const int length = fourDigits(digits);
+    const int length = fourDigits(digits.data());
     if (length < int(kEmptyHeader.size() + 4 + kMarkBytes) || std::size_t(length) > kMaxFrame)
-        return fail(0, "첨부 헤더의 길이 [" + printable({digits, 4}) + "]가 " +
-                           std::to_string(kEmptyHeader.size() + 9) + "에서 4096 사이의 네 자리 숫자가 아닙니다");
-    std::string header(std::size_t(length) - 4, '\0');
-    r = recvExact(fd, header.data(), header.size());
+        return fail(0, "첨부 헤더의 길이 [" + printable(digits) + "]가 " + std::to_string(kEmptyHeader.size() + 9) +
+                           "에서 4096 사이의 네 자리 숫자가 아닙니다");
+    r = in.take(std::size_t(length) - 4, bytes);
     if (r != 1)
         return fail(r, "첨부 헤더가 길이 " + std::to_string(length) + "만큼 오지 않았습니다");
-    if (header.compare(header.size() - kMarkBytes, kMarkBytes, std::string(kMarkBytes, '\xFF')) != 0)
+    if (bytes.substr(bytes.size() - kMarkBytes) != std::string(kMarkBytes, '\xFF'))
         return fail(0, "첨부 헤더가 0xFF 다섯 바이트로 끝나지 않습니다");
-    header.resize(header.size() - kMarkBytes);
-    auto fields = parseRequest(header, {"Attach1", "Attach2", "Attach3"});
+    auto fields = parseRequest(bytes.substr(0, bytes.size() - kMarkBytes), {"Attach1", "Attach2", "Attach3"});
     if (!fields)
         return fail(0, "첨부 헤더가 \"<Attach1>..<Attach2>..<Attach3>..\" 형식이 아닙니다");
     for (std::size_t i = 0; i < 3; ++i)
@@ -163,37 +208,38 @@ AttachmentRead readAttachments(int fd) {
     if (a.announced() == 0)
         return fail(0, "첨부 헤더가 파일을 하나도 알리지 않습니다");
 
-    std::string chunk;
     for (std::size_t i = 0; i < 3; ++i) {
         if (a.extensions[i].empty())
             continue;
         const std::string place = "첨부 파일 " + std::to_string(i + 1) + "(Attach" + std::to_string(i + 1) + ")";
         std::string& picture = a.pictures[i];
+        picture.reserve(kMaxPictureBytes + 1);
         for (;;) {
-            r = recvExact(fd, digits, sizeof digits);
+            r = in.take(4, digits);
             if (r != 1)
                 return fail(r, place + "이 끝나기 전에 연결이 끝났습니다");
-            const int n = fourDigits(digits);
+            const int n = fourDigits(digits.data());
             if (n < int(4 + kMarkBytes) || std::size_t(n) > kMaxFrame)
-                return fail(0, place + "의 조각 길이 [" + printable({digits, 4}) +
+                return fail(0, place + "의 조각 길이 [" + printable(digits) +
                                    "]가 9에서 4096 사이의 네 자리 숫자가 아닙니다");
-            chunk.resize(std::size_t(n) - 4);
-            r = recvExact(fd, chunk.data(), chunk.size());
+            r = in.take(std::size_t(n) - 4, bytes);
             if (r != 1)
                 return fail(r, place + "의 조각이 길이 " + std::to_string(n) + "만큼 오지 않았습니다");
-            const std::string_view mark = std::string_view(chunk).substr(chunk.size() - kMarkBytes);
+            const std::string_view mark = bytes.substr(bytes.size() - kMarkBytes);
             const bool last = mark == std::string(kMarkBytes, '\xFF');
             if (!last && mark != std::string(kMarkBytes, '\xEE'))
                 return fail(0, place + "의 조각이 0xEE 또는 0xFF 다섯 바이트로 끝나지 않습니다");
             if (!last && n == int(4 + kMarkBytes))
                 return fail(0, place + "에 마지막이 아닌 빈 조각이 있습니다");
-            picture.append(chunk, 0, chunk.size() - kMarkBytes);
+            picture.append(bytes.substr(0, bytes.size() - kMarkBytes));
             if (picture.size() > kPictureStreamLimit)
                 return fail(0, place + "이 끝없이 이어집니다");
             if (last)
                 break;
         }
     }
+    if (!in.drained())
+        return fail(0, "첨부 블록 뒤에 바이트가 더 왔습니다: 응답 전에는 아무것도 보내지 않아야 합니다");
     a.status = AttachmentRead::Ok;
     return a;
 }

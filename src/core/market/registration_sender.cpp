@@ -24,10 +24,18 @@ PictureCheck checkPicture(const fs::path& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return PictureCheck::Unreadable;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the size asked, and one more byte to see whether the file
+    // has grown since.
+    std::string data(static_cast<std::size_t>(size) + 1, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
     if (in.bad())
         return PictureCheck::Unreadable;
-    // The file may have grown since its size was asked.
+    data.resize(static_cast<std::size_t>(in.gcount()));
+    if (data.size() > size) {
+        data.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return PictureCheck::Unreadable;
+    }
     if (data.size() >= kMaxPictureBytes)
         return PictureCheck::TooLarge;
     const bool gif = data.compare(0, 6, "GIF87a") == 0 || data.compare(0, 6, "GIF89a") == 0;
@@ -70,6 +78,7 @@ std::string attachmentHeader(const std::array<std::string, 3>& paths) {
 
 std::string pictureChunks(const std::string& bytes) {
     std::string out;
+    out.reserve(bytes.size() + (bytes.size() / kPictureChunkBytes + 1) * 9);
     std::size_t at = 0;
     do {
         const std::size_t n = std::min(kPictureChunkBytes, bytes.size() - at);
@@ -129,8 +138,9 @@ int registerItem(RegistrationForm& form, RegistrationFormPort& port, business::B
         }
     }
     const std::string body = registrationBody(member, item, &form.services());
-    const int rc = body.empty() ? code::BodyTooLong
-                                : BusinessSendAutoRegData(exchange, body, item.images[0], item.images[1], item.images[2]);
+    const int rc = body.empty()
+                       ? code::BodyTooLong
+                       : BusinessSendAutoRegData(exchange, body, item.images[0], item.images[1], item.images[2]);
     if (rc == 0) {
         port.messageBox(kRegistered);
         form.reset();
