@@ -2,7 +2,15 @@
 // pictures that follow it, laid out by hand from the wire format.
 #include "sim_client.h"
 #include "simulator.h"
+#include "support/fakes.h"
 #include "support/temp_dir.h"
+
+#include "business/business_exchange.h"
+#include "business/business_ok.h"
+#include "market/registration_form.h"
+#include "market/registration_sender.h"
+#include "net/connections.h"
+#include "net/message_io.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +373,54 @@ TEST_F(SimRegistration, RefusalsNameTheFieldAndChangeNothing) {
     // Exactly the balance is enough.
     EXPECT_EQ(registration(body(otp, {{"MainType", "0"}, {"MainTime", "10"}})).type, 0x99);
     EXPECT_EQ(balances(), (std::pair<std::string, std::string>{"0", "500"}));
+}
+
+// The sending the register button runs, from its files to the reply, and
+// the listing it leaves.
+TEST_F(SimRegistration, TheClientsSendingRegistersWithItsPictures) {
+    dir.write("pics/first.gif", gif(5000));
+    dir.write("pics/third.jpg", jpeg(4088));
+    base::Config config;
+    config.agent.entries[0] = "127.0.0.1";
+    config.agent.count = 1;
+    config.agentPort = sim->agentPort();
+    config.connectCount = 1;
+    brimlo::test::RecordingErrorSink errors;
+    brimlo::test::FakeTimers timers;
+    brimlo::test::FakeLabel label;
+    brimlo::test::FakeSound sound;
+    net::Connections connections(config, net::Timeouts{2000, 2000, 10000});
+    net::MessageIo io(connections, errors);
+    ui::StatusLine status(config, "/prog/", timers, label, sound);
+    business::registerBusinessHandlers(io, errors, status);
+    business::BusinessExchange exchange(connections, io, errors, status, nullptr);
+
+    market::ItemValues item;
+    item.game = "리니지";
+    item.server = "바츠";
+    item.store = true;
+    item.title = "집행검 팝니다";
+    item.price = "2,000";
+    item.description = "사진 두 장";
+    item.images = {(dir / "pics/first.gif").string(), "", (dir / "pics/third.jpg").string()};
+    market::ServiceValues services;
+    services.tab = true;
+    services.tabHours = "2";
+    const std::string request = market::registrationBody({otp, "kim", "77"}, item, &services);
+    ASSERT_EQ(market::BusinessSendAutoRegData(exchange, request, item.images[0], item.images[1], item.images[2]), 0);
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_EQ(balances(), (std::pair<std::string, std::string>{"9400", "500"}));
+
+    const std::string serial = tagValue(firstFound('S').body, "Serial#");
+    RawClient d(sim->agentPort());
+    d.send(rawFrame(0x34, "<Serial#>" + serial));
+    const Reply detail = d.next();
+    EXPECT_EQ(tagValue(detail.body, "Store#"), "77");
+    EXPECT_EQ(tagValue(detail.body, "Price"), "2000");
+    const std::string header = attachHeader("gif", "jpg", "");
+    EXPECT_EQ(d.read(header.size()), header);
+    const std::string pictures = chunks(gif(5000)) + chunks(jpeg(4088));
+    EXPECT_TRUE(d.read(pictures.size()) == pictures);
 }
 
 // A block that breaks the layout ends the connection with the reason; the
