@@ -87,6 +87,10 @@ sim::Simulator& simulator() {
         std::string error;
         auto scenario =
             sim::parseScenario(R"({"members": [{"id": "bench", "password": "pw", "name": "벤치"}]})", &error);
+        if (!scenario) {
+            std::fprintf(stderr, "scenario: %s\n", error.c_str());
+            std::exit(1);
+        }
         sim::SimOptions o;
         o.agentPort = 0;
         o.evidencePort = o.tsaPort = o.httpPort = -1;
