@@ -1,10 +1,12 @@
 // A registration with three pictures of nearly 1 MiB over loopback, as the
 // register button sends it (`BusinessSendAutoRegData`: pictures checked and
-// read from their files, the request, the attachment block, the reply)
-// against the simulator, which reads, checks and keeps them; against a plain
-// socket copy of the same bytes to a reader that only counts them and
-// answers. Prints the throughput ratio; the goal is 0.8 at least. Not a
-// test: nothing fails on a figure.
+// read from their files, the request, the attachment block, the reply),
+// against a plain socket copy of the same bytes from memory, in the same
+// run. The registration goes once to the copy's own reader (which counts the
+// bytes and answers), so the client's part is compared alone (goal: 0.8 of
+// the copy's throughput at least), and once to the simulator, which also
+// checks and keeps the pictures. Prints both ratios. Not a test: nothing
+// fails on a figure.
 #include "business/business_exchange.h"
 #include "business/business_ok.h"
 #include "market/registration_form.h"
@@ -187,11 +189,17 @@ private:
     std::thread m_thread;
 };
 
-void BM_Registration(benchmark::State& state) {
+CopyReader& reader() {
+    static CopyReader r(wireBytes(registrationRequest()).size());
+    return r;
+}
+
+// The register button's sending to a server on this port.
+void registerTo(benchmark::State& state, int port) {
     base::Config config;
     config.agent.entries[0] = "127.0.0.1";
     config.agent.count = 1;
-    config.agentPort = simulator().agentPort();
+    config.agentPort = port;
     config.connectCount = 1;
     Quiet quiet;
     net::Connections connections(config, net::Timeouts{5000, 5000, 10000});
@@ -210,12 +218,22 @@ void BM_Registration(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(wireBytes(body).size()));
 }
-// Every run keeps three pictures in the simulator: a fixed count.
-BENCHMARK(BM_Registration)->UseRealTime()->Iterations(40);
+
+// The client's part alone: the same reader as the plain copy's.
+void BM_RegistrationToReader(benchmark::State& state) {
+    registerTo(state, reader().port());
+}
+BENCHMARK(BM_RegistrationToReader)->UseRealTime()->Iterations(200);
+
+// End to end: the simulator also checks the request and the pictures and
+// keeps them (fresh memory for every run, so a fixed count).
+void BM_RegistrationToSimulator(benchmark::State& state) {
+    registerTo(state, simulator().agentPort());
+}
+BENCHMARK(BM_RegistrationToSimulator)->UseRealTime()->Iterations(40);
 
 void BM_PlainCopy(benchmark::State& state) {
     const std::string bytes = wireBytes(registrationRequest());
-    CopyReader reader(bytes.size());
     std::string reply(64, '\0');
     for (auto _ : state) {
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -223,7 +241,7 @@ void BM_PlainCopy(benchmark::State& state) {
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(reader.port()));
+        sa.sin_port = htons(static_cast<uint16_t>(reader().port()));
         ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
         if (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
             net::SendAll(s, bytes.data(), bytes.size()) != static_cast<int>(bytes.size()) ||
@@ -236,7 +254,7 @@ void BM_PlainCopy(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_PlainCopy)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_PlainCopy)->UseRealTime()->Iterations(200);
 
 } // namespace
 
@@ -245,10 +263,15 @@ int main(int argc, char** argv) {
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
-    if (t.count("BM_Registration/iterations:40/real_time") && t.count("BM_PlainCopy/iterations:40/real_time"))
-        std::printf("registration of three %zu-byte pictures: %.2f of a plain copy's throughput (goal >= 0.8)\n",
-                    kPictureBytes,
-                    t["BM_PlainCopy/iterations:40/real_time"] / t["BM_Registration/iterations:40/real_time"]);
+    const std::string copy = "BM_PlainCopy/iterations:200/real_time";
+    const std::pair<const char*, const char*> runs[] = {
+        {"BM_RegistrationToReader/iterations:200/real_time", "to a reader of the bytes (goal >= 0.8)"},
+        {"BM_RegistrationToSimulator/iterations:40/real_time", "to the simulator, which checks and keeps them"},
+    };
+    for (const auto& [name, what] : runs)
+        if (t.count(name) && t.count(copy) && t[name] > 0)
+            std::printf("registration of three %zu-byte pictures %s: %.2f of a plain copy's throughput\n",
+                        kPictureBytes, what, t[copy] / t[name]);
     benchmark::Shutdown();
     return 0;
 }
