@@ -300,9 +300,9 @@ TEST_F(SimRegistration, RefusalsNameTheFieldAndChangeNothing) {
     };
     const std::string oneGif = attachHeader("gif", "", "") + chunks(gif(100));
     const Case cases[] = {
-        {"price 1999", {{"Price", "1999"}}, "", 2901, "Price"},
-        {"price not in hundreds", {{"Price", "2050"}}, "", 2901, "Price"},
-        {"price with a separator", {{"Price", "2,000"}}, "", 2901, "Price"},
+        {"price 1999", {{"Price", "1999"}}, "", 2901, "판매가격(Price)은 2,000원 이상"},
+        {"price not in hundreds", {{"Price", "2050"}}, "", 2901, "판매가격(Price)을 100원 단위로"},
+        {"price with a separator", {{"Price", "2,000"}}, "", 2901, "판매가격(Price) [2,000]은 숫자로만"},
         {"unknown type", {{"Type", "X"}}, "", 2901, "Type"},
         {"unknown kind", {{"ItemType", "Z"}}, "", 2901, "ItemType"},
         {"no game", {{"GameName", ""}}, "", 2901, "GameName"},
@@ -316,7 +316,7 @@ TEST_F(SimRegistration, RefusalsNameTheFieldAndChangeNothing) {
           {"SmallestUnit", "19"}},
          "",
          2901,
-         "UnitPrice"},
+         "(UnitPrice × SmallestUnit)은 2,000원 이상"},
         {"split unit price not digits",
          {{"Type", "D"},
           {"Price", ""},
@@ -326,8 +326,8 @@ TEST_F(SimRegistration, RefusalsNameTheFieldAndChangeNothing) {
           {"SmallestUnit", "20"}},
          "",
          2901,
-         "UnitPrice"},
-        {"25 hours", {{"MainType", "0"}, {"MainTime", "25"}}, "", 2901, "MainTime"},
+         "UnitPrice [1a]"},
+        {"25 hours", {{"MainType", "0"}, {"MainTime", "25"}}, "", 2901, "(MainTime) [25]"},
         {"services on a purchase",
          {{"Type", "B"}, {"ServiceComType", ""}, {"ColorType", "1"}, {"ColorTime", "1"}},
          "",
