@@ -947,7 +947,13 @@ std::vector<std::string> Marketplace::registration(std::uint64_t connection, std
             member = &m;
     if (!member)
         return {errorReply(cpUser, 5000, "회원 정보가 없습니다.")};
-    auto refuse = [&](const std::string& what) { return std::vector<std::string>{errorReply(cpUser, kRefused, what)}; };
+    // Refusals are journaled with their reason, so a run shows why nothing was listed.
+    auto refuseWith = [&](int code, const std::string& what) {
+        m_journal.note(connection, "business", "registration-refused",
+                       {{"member", s->user}, {"code", code}, {"reason", what}});
+        return std::vector<std::string>{errorReply(cpUser, code, what)};
+    };
+    auto refuse = [&](const std::string& what) { return refuseWith(kRefused, what); };
     auto quoted = [](const std::string& cp949) { return "[" + text::fromCp949(cp949) + "]"; };
 
     if (f[kType].size() != 1 || std::string_view("SDB").find(f[kType][0]) == std::string_view::npos)
@@ -1103,7 +1109,7 @@ std::vector<std::string> Marketplace::registration(std::uint64_t connection, std
     const bool points = payWith == "P";
     long long& balance = points ? member->points : member->mileage;
     if (cost > 0 && balance < cost)
-        return {errorReply(cpUser, kBalanceShort, "rez가 부족합니다.")};
+        return refuseWith(kBalanceShort, "rez가 부족합니다.");
     if (cost > 0)
         balance -= cost;
 

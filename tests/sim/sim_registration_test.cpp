@@ -368,6 +368,7 @@ TEST_F(SimRegistration, RefusalsNameTheFieldAndChangeNothing) {
             << text::fromCp949(r.body);
     }
     EXPECT_EQ(registered(), 0u);
+    EXPECT_NE(journal().find("\"registration-refused\""), std::string::npos);
     EXPECT_EQ(balances(), (std::pair<std::string, std::string>{"10000", "500"}));
     EXPECT_EQ(tagValue(firstFound('S').body, "Serial#"), "4100");
     // Exactly the balance is enough.
