@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <sys/socket.h>
@@ -105,9 +106,8 @@ template <class Visit> void forEachChunk(const std::string& bytes, Visit visit) 
 // gathered beside them, so the megabytes are not copied into a chunked
 // string first. 0, or the failure code.
 int sendPictureChunks(int socket, const std::string& bytes) {
-    std::vector<std::array<char, 4>> lengths;
+    std::deque<std::array<char, 4>> lengths; // stays where it is while it grows
     std::vector<iovec> pieces;
-    lengths.reserve(bytes.size() / kPictureChunkBytes + 1);
     forEachChunk(bytes, [&](const std::string& length, std::size_t at, std::size_t n, const char* mark) {
         lengths.emplace_back();
         std::memcpy(lengths.back().data(), length.data(), 4);
@@ -126,6 +126,8 @@ int sendPictureChunks(int socket, const std::string& bytes) {
                 continue;
             return errno == EAGAIN || errno == EWOULDBLOCK ? code::Timeout : code::SocketError;
         }
+        if (sent == 0)
+            return code::SocketError;
         // A partial send leaves the rest of a piece for the next call.
         for (std::size_t left = static_cast<std::size_t>(sent); left > 0 && next < pieces.size();) {
             if (left >= pieces[next].iov_len) {
