@@ -58,6 +58,19 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
             std::function<std::string()>{}, &m_gate);
         m_errors = m_reporter.get();
     }
+    if (options.localLog) {
+        // The member's own password and token are kept out of the log even
+        // where a text quotes them outside their tags.
+        m_reportLog = std::make_unique<local_log::ReportLog>(*m_errors, *options.localLog, [this]() {
+            std::vector<std::string> secrets;
+            if (m_session) {
+                secrets.push_back(m_session->member().Pwd.str());
+                secrets.push_back(m_session->member().OTP.str());
+            }
+            return secrets;
+        });
+        m_errors = m_reportLog.get();
+    }
     m_io = std::make_unique<net::MessageIo>(*m_connections, *m_errors);
     m_status = std::make_unique<ui::StatusLine>(m_config, m_programDir, m_timers, ports.statusLabel, ports.sound);
     m_business = std::make_unique<business::BusinessExchange>(*m_connections, *m_io, *m_errors, *m_status, &m_gate);
@@ -66,7 +79,9 @@ MainView::MainView(const MainViewPorts& ports, MainViewOptions options)
     std::function<void(int)> wait = options.wait;
     if (!wait)
         wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    m_autoUpdate = std::make_unique<ui::AutoUpdate>(m_config, *m_settings, ports.program, m_programDir, wait);
+    m_autoUpdate = std::make_unique<ui::AutoUpdate>(m_config, *m_settings, ports.program,
+                                                    options.updaterDir.empty() ? m_programDir : options.updaterDir,
+                                                    wait, options.updateDir);
     m_sitePages = std::make_unique<ui::SitePages>(ports.pages, options.site, m_programDir, [this]() {
         if (!m_session)
             return ui::SitePages::Credentials{};
@@ -266,6 +281,11 @@ void MainView::panelPageFailed() {
 }
 
 void MainView::LayoutView() {
+    // Login and logout both end in a new layout: one place to log them.
+    if (m_reportLog && m_session && m_flags.loggedIn != m_loginLogged) {
+        m_loginLogged = m_flags.loggedIn;
+        m_reportLog->session(m_loginLogged, m_session->member().UserID.view());
+    }
     if (m_flags.loggedIn) {
         m_ports.layout.applyLayout(agent::ViewLayout::LoggedIn);
         return;

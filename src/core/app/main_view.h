@@ -10,6 +10,7 @@
 #include "base/settings_store.h"
 #include "base/timer_port.h"
 #include "business/business_exchange.h"
+#include "local_log/report_log.h"
 #include "net/connections.h"
 #include "net/error_reporter.h"
 #include "net/error_sink.h"
@@ -47,8 +48,12 @@ struct MainViewPorts {
 };
 
 struct MainViewOptions {
-    // Folder of the executable, ending in a path separator.
+    // Folder of the sounds, pictures and pages, ending in a path separator.
     std::string programDir;
+    // Folder of the updater we ship, and the folder it downloads into; both
+    // end in a path separator, empty means `programDir`.
+    std::string updaterDir;
+    std::string updateDir;
     net::Timeouts timeouts{};
     // Where error reports go; null sends them to the server (the program).
     net::ErrorSink* errorSink = nullptr;
@@ -62,6 +67,9 @@ struct MainViewOptions {
     bool sealOnWorker = true;
     // The site and store addresses; the build's own by default.
     ui::SiteAddresses site = ui::SiteAddresses::builtin();
+    // The member's local support log (error reports, logins, logouts); null
+    // writes none. Must outlive the view.
+    local_log::LocalLog* localLog = nullptr;
 };
 
 // The shortest period a timer of the view runs at. A stored or server-sent
@@ -192,6 +200,9 @@ private:
     std::unique_ptr<base::SettingsStore> m_settings;
     std::unique_ptr<net::Connections> m_connections;
     std::unique_ptr<net::ErrorReporter> m_reporter;
+    // In front of the reporter when a local log is kept.
+    std::unique_ptr<local_log::ReportLog> m_reportLog;
+    bool m_loginLogged = false;
     net::ErrorSink* m_errors = nullptr;
     std::unique_ptr<net::MessageIo> m_io;
     std::unique_ptr<ui::StatusLine> m_status;

@@ -10,15 +10,22 @@ namespace fs = std::filesystem;
 namespace brimlo::ui {
 
 AutoUpdate::AutoUpdate(base::Config& config, base::SettingsStore& settings, base::ProgramPort& program,
-                       std::string programDir, std::function<void(int)> wait)
+                       std::string programDir, std::function<void(int)> wait, std::string updateDir)
     : m_config(config), m_settings(settings), m_program(program), m_programDir(std::move(programDir)),
-      m_wait(std::move(wait)) {}
+      m_wait(std::move(wait)), m_updateDir(updateDir.empty() ? m_programDir : std::move(updateDir)) {}
 
 int AutoUpdate::StartUpdater() {
     int previous = m_config.newAppDownload;
     m_settings.SaveSetting("New App Download", 1);
     m_config.newAppDownload = 1;
-    if (m_program.startProgram(m_programDir + kUpdaterName, m_programDir))
+    // The updater downloads into its working folder; one of the member's
+    // own when the program sits in a prefix it may not write to.
+    std::error_code ec;
+    fs::create_directories(m_updateDir, ec);
+    fs::path updater = fs::path(m_updateDir) / kUpdaterName;
+    if (!fs::is_regular_file(updater, ec))
+        updater = fs::path(m_programDir) / kUpdaterName;
+    if (m_program.startProgram(updater.string(), m_updateDir))
         return 0;
     // Nothing was handed over: leaving the mark would make the next start
     // reset the configured Agent address for an update that never ran.
@@ -45,7 +52,7 @@ bool hasExtension(const fs::path& p, const char* extension) {
 
 void AutoUpdate::moveMatching(const char* extension, const char* folder) {
     std::error_code ec;
-    fs::path dir(m_programDir);
+    fs::path dir(m_updateDir);
     fs::path target = dir / folder;
     std::vector<fs::path> found;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -86,16 +93,16 @@ void AutoUpdate::FinishUpdate() {
     for (const char* ext : {"jpg", "gif", "bmp", "swf"})
         moveMatching(ext, "Images");
     // 4. The running updater could not replace itself; it left the new copy.
-    fs::path fresh = fs::path(m_programDir) / kNewUpdaterName;
+    fs::path fresh = fs::path(m_updateDir) / kNewUpdaterName;
     if (!std::ifstream(fresh, std::ios::binary).is_open())
         return;
     if (m_wait)
         m_wait(1000);
     std::error_code ec;
-    fs::remove(fs::path(m_programDir) / kUpdaterName, ec);
+    fs::remove(fs::path(m_updateDir) / kUpdaterName, ec);
     if (m_wait)
         m_wait(1000);
-    fs::rename(fresh, fs::path(m_programDir) / kUpdaterName, ec);
+    fs::rename(fresh, fs::path(m_updateDir) / kUpdaterName, ec);
 }
 
 } // namespace brimlo::ui

@@ -22,19 +22,24 @@ inline constexpr const char* kNewUpdaterName = "Auto";
 // installs what it downloaded.
 class AutoUpdate {
 public:
-    // `programDir` ends in a path separator. `wait` sleeps the given
-    // milliseconds (tests pass one that only records).
+    // `programDir` holds the updater we ship and ends in a path separator.
+    // `wait` sleeps the given milliseconds (tests pass one that only
+    // records). `updateDir` (empty: `programDir`) is where the updater works
+    // and downloads, and where the next start looks for what it fetched: an
+    // installed program's own folders may not be writable.
     AutoUpdate(base::Config& config, base::SettingsStore& settings, base::ProgramPort& program, std::string programDir,
-               std::function<void(int ms)> wait = {});
+               std::function<void(int ms)> wait = {}, std::string updateDir = {});
 
-    // Marks the update as pending and starts the updater. 0 when it was
-    // started; 2079 (reported by the caller) when it could not be.
+    // Marks the update as pending and starts the updater in the update
+    // folder: a newer updater left there by an earlier update, else ours.
+    // 0 when it was started; 2079 (reported by the caller) when it could not
+    // be.
     int StartUpdater();
 
     // Finishes a pending update ("New App Download" 1): resets the first
     // Agent address and port, marks the update done, moves downloaded
-    // resources into their folders and swaps in a new updater. Does nothing
-    // for any other value.
+    // resources into their folders below the update folder and swaps in a
+    // new updater there. Does nothing for any other value.
     void FinishUpdate();
 
 private:
@@ -45,6 +50,7 @@ private:
     base::ProgramPort& m_program;
     std::string m_programDir;
     std::function<void(int)> m_wait;
+    std::string m_updateDir;
 };
 
 } // namespace brimlo::ui

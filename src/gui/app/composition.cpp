@@ -9,8 +9,9 @@
 #include "base/evidence_folder.h"
 #include "base/xdg_autostart.h"
 #include "common/sound_player.h"
-#include "messages/messages_module.h"
+#include "common/ui_trace.h"
 #include "market/market_module.h"
+#include "messages/messages_module.h"
 #include "messages/notes_module.h"
 #include "recording/recording_module.h"
 #include "settings/settings_module.h"
@@ -32,6 +33,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <unistd.h>
@@ -85,8 +87,11 @@ Composition::Composition(ProgramOptions options) : m_options(std::move(options))
                              .layout = *m_host};
     app::MainViewOptions viewOptions;
     viewOptions.programDir = m_options.programDir.toStdString();
+    viewOptions.updaterDir = m_options.updaterDir.toStdString();
+    viewOptions.updateDir = m_options.updateDir.toStdString();
     viewOptions.timeouts = m_options.timeouts;
     viewOptions.errorSink = m_options.errorSink;
+    viewOptions.localLog = m_options.localLog;
     // Made here, at start-up, so the capture component and the clean-up
     // that OnInitialUpdate runs find it.
     viewOptions.evidenceFolder = base::ensureEvidenceFolder().path;
@@ -146,6 +151,17 @@ void Composition::connectCommands() {
         links->attach(header.memberNameLabel(), ui::returnUrl::PersonalData);
         links->attach(header.moneyLabel(), ui::returnUrl::Account);
         links->attach(header.messageLabel(), ui::returnUrl::Messages);
+    });
+    // Scripted runs find the top buttons by their captions.
+    QObject::connect(m_host, &ViewHost::loggedInLayoutShown, m_frame.get(), [this] {
+        if (!trace::enabled())
+            return;
+        QTimer::singleShot(0, m_frame.get(), [this] {
+            for (int i = 0; i < 10; ++i) {
+                QToolButton* b = m_host->buttons().topButton(i);
+                trace::button(QStringLiteral("top"), b->text(), QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+            }
+        });
     });
 
     QObject::connect(m_tray, &TrayController::loginRequested, m_frame.get(), [&view] { view.OnBtnlogin(); });

@@ -22,6 +22,9 @@ class MainView;
 namespace brimlo::base {
 class XdgAutoStart;
 }
+namespace brimlo::local_log {
+class LocalLog;
+}
 
 namespace brimlo::gui {
 
@@ -42,12 +45,19 @@ class ViewHost;
 class WindowPlacement;
 
 struct ProgramOptions {
-    // The executable's folder, ending in '/': Sound/, Images/, HTML/ below it.
+    // The resource folder, ending in '/': Sound/, Images/, HTML/ below it
+    // (the executable's folder in the build tree, share/brimlo/ installed).
     QString programDir;
+    // The updater's folder and the folder it downloads into, ending in '/';
+    // empty: the resource folder.
+    QString updaterDir;
+    QString updateDir;
     // The "Settings" section; required, must outlive the program.
     base::SettingsBackend* settings = nullptr;
     // Null: reports go to the server.
     net::ErrorSink* errorSink = nullptr;
+    // The member's local support log; null keeps none. Must outlive the program.
+    local_log::LocalLog* localLog = nullptr;
     net::Timeouts timeouts{};
     // Whether a notification area exists now; asked at every close.
     std::function<bool()> trayAvailable;

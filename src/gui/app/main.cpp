@@ -1,23 +1,47 @@
 // brimlo: the desktop messenger.
+#include "app/command_line.h"
 #include "app/composition.h"
 #include "app/single_instance.h"
 #include "app/tray_controller.h"
+#include "base/install_layout.h"
+#include "base/server_override.h"
 #include "common/dialogs.h"
+#include "local_log/local_log.h"
 #include "qt_settings_backend.h"
 
 #include <QApplication>
 #include <QFont>
 
 #include <csignal>
+#include <cstdio>
+#include <memory>
+
+#ifndef BRIMLO_VERSION
+#define BRIMLO_VERSION "0"
+#endif
 
 int main(int argc, char** argv) {
     // A peer that closes while we write must end that exchange with an
     // error, not the program.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Read before QApplication, which needs a display: --version and --help
+    // answer on a machine without one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const brimlo::gui::CommandLine commandLine =
+        brimlo::gui::parseCommandLine(arguments, QStringLiteral(BRIMLO_VERSION));
+    if (commandLine.exitNow) {
+        std::fputs(commandLine.out.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLine.err.toLocal8Bit().constData(), stderr);
+        return commandLine.exitCode;
+    }
+
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brimlo"));
     QCoreApplication::setApplicationName(QStringLiteral("Brimlo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRIMLO_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("brimlo"));
     // The window hides to the notification area; only the exit command or a
     // close request ends the program.
@@ -29,7 +53,10 @@ int main(int argc, char** argv) {
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
 
-    const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    // Resources, libraries and the updater are found from where this
+    // executable is: the build tree, an installed prefix or a moved one.
+    const brimlo::base::InstallLayout layout = brimlo::base::findInstallLayout(
+        QCoreApplication::applicationDirPath().toStdString(), brimlo::base::memberDataDir());
 
     brimlo::gui::SingleInstance instance;
     switch (instance.acquire()) {
@@ -42,10 +69,21 @@ int main(int argc, char** argv) {
         break;
     }
 
-    brimlo::settings_qt::QtSettingsBackend settings;
+    brimlo::local_log::LocalLog localLog(commandLine.logFile.isEmpty()
+                                             ? brimlo::local_log::LocalLog::defaultPath()
+                                             : std::filesystem::path(commandLine.logFile.toStdString()));
+
+    brimlo::settings_qt::QtSettingsBackend storedSettings;
+    std::unique_ptr<brimlo::base::ServerOverride> oneOffServer;
+    if (!commandLine.server.isEmpty())
+        oneOffServer = std::make_unique<brimlo::base::ServerOverride>(storedSettings, commandLine.server.toStdString());
     brimlo::gui::ProgramOptions options;
-    options.programDir = programDir;
-    options.settings = &settings;
+    options.programDir = QString::fromStdString(layout.resourceDir);
+    options.updaterDir = QString::fromStdString(layout.libraryDir);
+    options.updateDir = QString::fromStdString(layout.updateDir);
+    options.settings = oneOffServer ? static_cast<brimlo::base::SettingsBackend*>(oneOffServer.get())
+                                    : static_cast<brimlo::base::SettingsBackend*>(&storedSettings);
+    options.localLog = &localLog;
     brimlo::gui::Composition program(options);
     QObject::connect(&instance, &brimlo::gui::SingleInstance::raiseRequested, &program.tray(),
                      &brimlo::gui::TrayController::restoreFromTray);

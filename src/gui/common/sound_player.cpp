@@ -18,9 +18,12 @@ SoundPlayer::CreateEffect SoundPlayer::createEffect() {
     if (m_moduleTried)
         return m_create;
     m_moduleTried = true;
-    // Next to the program, where it is installed; programs built elsewhere
-    // in the build tree (the tests) find it where it was built.
-    QStringList candidates{QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kModuleName)};
+    // Next to the program in the build tree, in lib/brimlo/ where it is
+    // installed; programs built elsewhere in the build tree (the tests) find
+    // it where it was built.
+    const QString dir = QCoreApplication::applicationDirPath();
+    QStringList candidates{dir + QLatin1Char('/') + QLatin1String(kModuleName),
+                           dir + QStringLiteral("/../lib/brimlo/") + QLatin1String(kModuleName)};
 #ifdef BRIMLO_SOUND_MODULE
     candidates.append(QStringLiteral(BRIMLO_SOUND_MODULE));
 #endif

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -117,6 +118,17 @@ void button(const QString& window, const QString& text, const QRect& rect) {
     f.insert(QStringLiteral("window"), window);
     f.insert(QStringLiteral("text"), text);
     write("button", f);
+}
+
+void rows(const QString& window, const QString& list, const QStringList& rows) {
+    if (!enabled())
+        return;
+    QJsonObject f;
+    f.insert(QStringLiteral("window"), window);
+    f.insert(QStringLiteral("list"), list);
+    f.insert(QStringLiteral("count"), static_cast<int>(rows.size()));
+    f.insert(QStringLiteral("rows"), QJsonArray::fromStringList(rows));
+    write("rows", f);
 }
 
 void popupShown(int bitmapId, const QString& text, const QRect& rect) {

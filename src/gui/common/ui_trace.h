@@ -51,6 +51,8 @@ void button(const QString& window, const QString& text, const QRect& rect);
 // its items in order, each "+" enabled or "-" grayed, "(" ")" around a
 // submenu's items.
 void tradeMenu(int tree, const QString& items);
+// A list or grid of a window shows these rows (texts joined by '|' per row).
+void rows(const QString& window, const QString& list, const QStringList& rows);
 // The record row changed: each button's look ("+" active, "-" inactive, in
 // the order start, pause, resume, end, cancel), the start button's tooltip
 // and the progress bar's range and position.

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <string_view>
+
 namespace brimlo::gui {
 
 namespace {
@@ -38,7 +40,6 @@ DetailDialog::DetailDialog(const market::DetailView& v, const market::DetailPict
     const DialogUnits& u = m_units;
     setObjectName(QStringLiteral("detail"));
     setWindowTitle(QString::fromUtf8(market::kDetailTitle));
-    setFixedSize(u.size(330, 330));
 
     const struct {
         const char* name;
@@ -52,6 +53,9 @@ DetailDialog::DetailDialog(const market::DetailView& v, const market::DetailPict
     };
     int y = 6;
     for (const auto& r : rows) {
+        // A split sale's quantity line; nothing to show for the others.
+        if (r.value.empty() && std::string_view(r.name) == "quantity")
+            continue;
         auto* caption = new QLabel(QString::fromUtf8(r.caption), this);
         caption->setGeometry(u.rect(6, y, 40, 10));
         auto* value = new QLabel(shown(r.value), this);
@@ -109,6 +113,7 @@ DetailDialog::DetailDialog(const market::DetailView& v, const market::DetailPict
     m_ok = new QPushButton(QStringLiteral("확인"), this);
     m_ok->setGeometry(u.rect(264, buttonsY, 60, 14));
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    setFixedSize(u.size(330, buttonsY + 20));
 }
 
 QLabel* DetailDialog::field(const char* name) const {

@@ -36,6 +36,13 @@ public:
 
     static constexpr int kRegistrationTab = 0, kAutoTab = 1, kSetupTab = 2, kSearchTab = 3;
 
+    // For scripted runs: where the shown tab's controls, rows and the tabs
+    // are on the screen, and what the lists show.
+    void traceControls();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     DialogUnits m_units;
     QTabWidget* m_tabs = nullptr;

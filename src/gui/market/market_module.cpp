@@ -39,8 +39,10 @@ MarketModule::MarketModule(app::MainView& view, messages::MessageCenter& message
     // A click on the bonus-point pop-up asks the event.
     m_messages.setEventSeam(&m_core->client());
     m_auto.changed = [this] {
-        if (m_dialog)
-            m_dialog->autoRegistration().refreshGrid();
+        if (!m_dialog)
+            return;
+        m_dialog->autoRegistration().refreshGrid();
+        m_dialog->traceControls();
     };
     m_view.setMarketSeam(this);
 }
@@ -171,8 +173,10 @@ void MarketModule::wireSearch() {
             dialog->search().showFavourites();
     });
     auto after = [this](int) {
-        if (m_dialog)
-            m_dialog->search().showResults();
+        if (!m_dialog)
+            return;
+        m_dialog->search().showResults();
+        m_dialog->traceControls();
     };
     QObject::connect(&tab, &SearchTab::searchRequested, m_dialog, [this, &client, after](const market::SearchQuery& q) {
         if (!m_view.exchangeInProgress())

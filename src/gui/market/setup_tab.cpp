@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 
 namespace brimlo::gui {
 
@@ -109,6 +110,7 @@ SetupTab::SetupTab(market::GameLists& lists, QWidget* parent) : QWidget(parent),
         if (serverMode()) {
             fill(m_left, market::Side::All, {});
             fill(m_right, market::Side::Mine, {});
+            emit listsShown();
         }
     });
     reload();
@@ -142,6 +144,7 @@ void SetupTab::reload() {
     fillGames();
     fill(m_left, market::Side::All, {});
     fill(m_right, market::Side::Mine, {});
+    emit listsShown();
 }
 
 void SetupTab::fill(SideList* list, market::Side side, const QStringList& onTop) {
@@ -161,15 +164,22 @@ void SetupTab::fill(SideList* list, market::Side side, const QStringList& onTop)
     }
     // What has just moved in stands at the top, selected; the files keep
     // their sorted order all the same.
+    const QSet<QString> moved(onTop.begin(), onTop.end());
     QList<QTreeWidgetItem*> top, rest;
     for (const auto& [index, name] : rows) {
         auto* item = new QTreeWidgetItem({fromCp949(name)});
         item->setData(0, Qt::UserRole, index);
-        (onTop.contains(item->text(0)) ? top : rest).push_back(item);
+        (moved.contains(item->text(0)) ? top : rest).push_back(item);
     }
     list->addTopLevelItems(top + rest);
-    for (QTreeWidgetItem* item : top)
-        item->setSelected(true);
+    // One selection of the whole block: item by item, each would merge
+    // into the ranges already selected.
+    if (!top.isEmpty()) {
+        QAbstractItemModel* model = list->model();
+        list->selectionModel()->select(
+            QItemSelection(model->index(0, 0), model->index(static_cast<int>(top.size()) - 1, 0)),
+            QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 void SetupTab::move(market::Side from, bool all) {
@@ -197,6 +207,7 @@ void SetupTab::move(market::Side from, bool all) {
     fill(target, from == market::Side::All ? market::Side::Mine : market::Side::All, names);
     fill(source, from, {});
     emit selectionChanged();
+    emit listsShown();
 }
 
 } // namespace brimlo::gui

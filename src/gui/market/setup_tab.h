@@ -59,6 +59,8 @@ public:
 signals:
     // The member's selection changed: the other tabs' choices follow.
     void selectionChanged();
+    // The lists show something else (mode, game, a move).
+    void listsShown();
 
 private:
     bool serverMode() const;

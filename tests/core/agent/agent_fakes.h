@@ -178,7 +178,8 @@ struct ViewHarness {
     std::vector<int> waits;
     std::unique_ptr<app::MainView> view;
 
-    explicit ViewHarness(int agentPort = -1) {
+    // `localLog`: the support log the view writes, if any.
+    explicit ViewHarness(int agentPort = -1, local_log::LocalLog* localLog = nullptr) {
         backend.writeInt("Agent Count", 1);
         backend.writeText("Agent0 IP", "127.0.0.1");
         backend.writeInt("Agent Port", agentPort < 0 ? server.port() : agentPort);
@@ -203,6 +204,7 @@ struct ViewHarness {
         options.errorSink = &errors;
         options.wait = [this](int ms) { waits.push_back(ms); };
         options.site = ui::SiteAddresses{"http://site.test/", "http://store.test"};
+        options.localLog = localLog;
         view = std::make_unique<app::MainView>(ports, options);
         view->setTradeSeam(&trade);
         view->setRecordingSeam(&recording);

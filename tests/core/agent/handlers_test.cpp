@@ -223,3 +223,35 @@ TEST(AutoUpdate, StartUpdaterMarksThePendingUpdate) {
     std::string dir = h.dir.path().string() + "/";
     EXPECT_EQ(h.program.started, std::vector<std::string>{dir + "AutoUpdate|" + dir});
 }
+
+TEST(AutoUpdate, AnInstalledProgramUpdatesInTheMembersFolder) {
+    // The shipped updater sits in the program's (read-only) folder; the
+    // download and everything the next start moves stays in the member's.
+    test::ViewHarness h;
+    test::TempDir member;
+    h.dir.write("AutoUpdate", "shipped updater");
+    h.dir.write("old.wav", "left alone");
+    const std::string program = h.dir.path().string() + "/";
+    const std::string update = member.path().string() + "/Brimlo/";
+    std::vector<int> waits;
+    ui::AutoUpdate updater(
+        h.view->config(), h.view->settings(), h.program, program, [&waits](int ms) { waits.push_back(ms); }, update);
+
+    EXPECT_EQ(updater.StartUpdater(), 0);
+    EXPECT_EQ(h.program.started, std::vector<std::string>{program + "AutoUpdate|" + update});
+    EXPECT_TRUE(std::filesystem::is_directory(update));
+
+    member.write("Brimlo/a.wav", "new sound");
+    member.write("Brimlo/Auto", "new updater");
+    updater.FinishUpdate();
+    EXPECT_EQ(member.read("Brimlo/Sound/a.wav"), "new sound");
+    EXPECT_EQ(member.read("Brimlo/AutoUpdate"), "new updater");
+    EXPECT_EQ(h.dir.read("old.wav"), "left alone");
+    EXPECT_EQ(h.dir.read("AutoUpdate"), "shipped updater");
+    EXPECT_FALSE(std::filesystem::exists(h.dir / "Sound"));
+
+    // The next hand-over starts the newer updater the last one left.
+    h.program.started.clear();
+    EXPECT_EQ(updater.StartUpdater(), 0);
+    EXPECT_EQ(h.program.started, std::vector<std::string>{update + "AutoUpdate|" + update});
+}

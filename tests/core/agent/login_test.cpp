@@ -269,3 +269,38 @@ TEST(UserInfo, MileageAndGrade) {
         EXPECT_EQ(m.Store, "S-0001");
     }
 }
+
+TEST(Login, TheLocalLogKeepsFailuresLoginsAndLogoutsWithoutSecrets) {
+    test::TempDir logDir;
+    local_log::LocalLog log(logDir / "brimlo.log");
+    log.setClock([] { return std::string("T"); });
+    test::ViewHarness h(-1, &log);
+    h.panel.password = "secretpw";
+
+    // A login reply the handler refuses is quoted whole into the report.
+    h.server.next(test::replyWith(wireFrame(0x12, "<UserNam>Kim<VersionOK>0<OTP>Q9W8E7R6")));
+    h.view->OnBtnlogin();
+    ASSERT_TRUE(h.server.waitFinished(1));
+    ASSERT_FALSE(h.errors.reports.empty());
+    EXPECT_FALSE(h.view->flags().loggedIn);
+
+    queueLogin(h);
+    h.view->OnBtnlogin();
+    ASSERT_TRUE(h.server.waitFinished(3));
+    ASSERT_TRUE(h.view->flags().loggedIn);
+    ASSERT_EQ(h.view->Logout(), 0);
+
+    const std::string written = logDir.read("brimlo.log");
+    // The reports reach the server unchanged; the log has them redacted.
+    int quoting = 0;
+    for (const auto& r : h.errors.reports)
+        quoting += r.text.find("<OTP>Q9W8E7R6]") != std::string::npos;
+    EXPECT_GE(quoting, 1);
+    EXPECT_NE(written.find("msg=[<UserNam>Kim<VersionOK>0<OTP>***]"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Q9W8E7R6"), std::string::npos) << written;
+    EXPECT_EQ(written.find("A1B2C3D4"), std::string::npos) << written;
+    EXPECT_EQ(written.find("secretpw"), std::string::npos) << written;
+    for (const auto& r : h.errors.reports)
+        EXPECT_NE(written.find("T report " + std::to_string(r.code) + ": "), std::string::npos) << r.code;
+    EXPECT_NE(written.find("T login ID=kim\nT logout ID=kim\n"), std::string::npos) << written;
+}
