@@ -6,6 +6,7 @@
 #include "wire.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -32,8 +33,6 @@ const char* areaOf(int type) {
     switch (type) {
     case 0x01:
         return "이벤트 목록 요청(0x01)";
-    case 0x31:
-        return "물품 등록(0x31)";
     case 0x32:
         return "물품 검색(0x32)";
     case 0x34:
@@ -317,6 +316,11 @@ std::vector<std::string> Marketplace::business(std::uint64_t connection, int typ
     switch (type) {
     case 0x01:
         return event(connection, body);
+    case 0x31: // reached without its pictures: a request that announces any is refused
+    {
+        AttachmentRead none;
+        return registration(connection, body, none);
+    }
     case 0x32:
         return search(connection, body);
     case 0x34:
@@ -831,6 +835,359 @@ std::vector<std::string> Marketplace::event(std::uint64_t connection, std::strin
         }
     m_journal.note(connection, "business", "event-answered", {{"eventCount", eventCount}, {"totalCount", totalCount}});
     return {frame(0x02, "<EventCount>" + std::to_string(eventCount) + "<TotalCount>" + std::to_string(totalCount))};
+}
+
+namespace {
+
+// The request's tags in their order on the wire.
+const std::initializer_list<std::string_view> kRegistrationTags = {
+    "OTP",        "UserID",     "Store#",       "Type",           "ImmediateType", "GameName",      "ServerName",
+    "ItemType",   "Title",      "Content",      "Price",          "TradeComType",  "SellGameMoney", "PartitionUnit",
+    "UnitPrice",  "RemainUnit", "SmallestUnit", "ServiceComType", "MainType",      "MainTime",      "ServerType",
+    "ServerTime", "ColorType",  "ColorTime",    "IconType",       "IconTime",      "AttachCount"};
+enum RegistrationField {
+    kOtp,
+    kUserId,
+    kStore,
+    kType,
+    kImmediate,
+    kGame,
+    kServer,
+    kItemType,
+    kTitle,
+    kContent,
+    kPrice,
+    kTradeComType,
+    kSellGameMoney,
+    kPartitionUnit,
+    kUnitPrice,
+    kRemainUnit,
+    kSmallestUnit,
+    kServiceComType,
+    kMainType,
+    kMainTime,
+    kServerType,
+    kServerTime,
+    kColorType,
+    kColorTime,
+    kIconType,
+    kIconTime,
+    kAttachCount,
+};
+
+constexpr int kRefused = 2901;
+constexpr int kBalanceShort = 3004;
+constexpr int kRegisteredCode = 7;
+constexpr int kNewListingStep = 10;
+constexpr int kMaxServiceHours = 24;
+
+// Digits only, not empty, and small enough to compute with.
+std::optional<long long> digitsValue(const std::string& text) {
+    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::atoll(text.c_str());
+}
+
+bool pictureSignature(const std::string& bytes) {
+    const bool gif = bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0;
+    const bool jpeg = bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                      static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF;
+    return gif || jpeg;
+}
+
+// The extension comes back in every detail, where the client names a file
+// after it: only the picture kinds taken, whatever their case.
+bool pictureExtension(std::string extension) {
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "gif" || extension == "jpg" || extension == "jpeg";
+}
+
+std::string withSeparators(long long value) {
+    std::string digits = std::to_string(value), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+bool Marketplace::attachmentsFollow(std::string_view body) {
+    static constexpr std::string_view kTag = "<AttachCount>";
+    const std::size_t at = body.rfind(kTag);
+    if (at == std::string_view::npos)
+        return false;
+    const auto count = digitsValue(std::string(body.substr(at + kTag.size())));
+    return count && *count > 0;
+}
+
+std::vector<std::string> Marketplace::answerRegistration(std::uint64_t connection, std::string_view body,
+                                                         AttachmentRead& attachments) {
+    std::lock_guard lock(m_mutex);
+    return registration(connection, body, attachments);
+}
+
+std::vector<std::string> Marketplace::registration(std::uint64_t connection, std::string_view body,
+                                                   AttachmentRead& attachments) {
+    auto parsed = parseRequest(body, kRegistrationTags);
+    if (!parsed)
+        return {errorReply("", 2030, "물품 등록 요청을 읽을 수 없습니다. 태그가 빠졌거나 순서가 다릅니다.")};
+    const std::vector<std::string>& f = *parsed;
+    const std::string& cpUser = f[kUserId];
+    std::vector<std::string> out;
+    Session* s = sessionFor(f[kOtp], cpUser, out);
+    if (!s)
+        return out;
+    Member* member = nullptr;
+    for (Member& m : m_scenario.members)
+        if (m.id == s->user)
+            member = &m;
+    if (!member)
+        return {errorReply(cpUser, 5000, "회원 정보가 없습니다.")};
+    // Refusals are journaled with their reason, so a run shows why nothing was listed.
+    auto refuseWith = [&](int code, const std::string& what) {
+        m_journal.note(connection, "business", "registration-refused",
+                       {{"member", s->user}, {"code", code}, {"reason", what}});
+        return std::vector<std::string>{errorReply(cpUser, code, what)};
+    };
+    auto refuse = [&](const std::string& what) { return refuseWith(kRefused, what); };
+    auto quoted = [](const std::string& cp949) { return "[" + text::fromCp949(cp949) + "]"; };
+
+    if (f[kType].size() != 1 || std::string_view("SDB").find(f[kType][0]) == std::string_view::npos)
+        return refuse("등록 구분(Type) " + quoted(f[kType]) + "은 S, D, B 중 하나여야 합니다.");
+    const char type = f[kType][0];
+    const bool sale = type != 'B', split = type == 'D';
+    if (f[kImmediate] != "0" && f[kImmediate] != "1")
+        return refuse("즉시판매(ImmediateType) " + quoted(f[kImmediate]) + "는 0 또는 1이어야 합니다.");
+    if (!sale && f[kImmediate] != "0")
+        return refuse("구매 등록의 즉시판매(ImmediateType)는 0이어야 합니다.");
+    if (!f[kStore].empty() && (!sale || text::fromCp949(f[kStore]) != member->store))
+        return refuse("개인상점 번호(Store#) " + quoted(f[kStore]) +
+                      "는 판매 등록에 회원의 상점 번호로만 쓸 수 있습니다.");
+    if (f[kGame].empty())
+        return refuse("게임 이름(GameName)이 비어 있습니다.");
+    if (f[kServer].empty())
+        return refuse("서버 이름(ServerName)이 비어 있습니다.");
+    if (f[kItemType].size() != 1 || std::string_view("IAM").find(f[kItemType][0]) == std::string_view::npos)
+        return refuse("물품 종류(ItemType) " + quoted(f[kItemType]) + "는 I, A, M 중 하나여야 합니다.");
+    const char itemType = f[kItemType][0];
+    if (f[kTitle].empty())
+        return refuse("제목(Title)이 비어 있습니다.");
+    if (f[kTitle].size() > kMaxListingTitleBytes)
+        return refuse("제목(Title)이 너무 깁니다: 최대 " + std::to_string(kMaxListingTitleBytes) + "바이트입니다.");
+    if (f[kContent].empty())
+        return refuse("상세설명(Content)이 비어 있습니다.");
+    if (f[kContent].size() > kMaxListingContentBytes)
+        return refuse("상세설명(Content)이 너무 깁니다: 최대 " + std::to_string(kMaxListingContentBytes) +
+                      "바이트입니다.");
+    if (f[kTradeComType] != "M")
+        return refuse("결제 구분(TradeComType) " + quoted(f[kTradeComType]) + "은 M이어야 합니다.");
+
+    const std::string side = sale ? "판매" : "구매";
+    std::string price = "0";
+    if (!split) {
+        const auto value = digitsValue(f[kPrice]);
+        if (!value)
+            return refuse(side + "가격(Price) " + quoted(f[kPrice]) + "은 숫자로만 적어야 합니다.");
+        if (*value < 2000)
+            return refuse(side + "가격(Price)은 2,000원 이상입니다: " + quoted(f[kPrice]));
+        if (*value % 100 != 0)
+            return refuse(side + "가격(Price)을 100원 단위로 입력하세요: " + quoted(f[kPrice]));
+        price = std::to_string(*value);
+        if (itemType == 'M' && !digitsValue(f[kSellGameMoney]))
+            return refuse("판매수량(SellGameMoney) " + quoted(f[kSellGameMoney]) + "은 숫자로만 적어야 합니다.");
+    } else {
+        // Splitting: a unit of the game's money at a unit price, bought in
+        // at least the smallest number of units.
+        for (int field : {kPartitionUnit, kUnitPrice, kRemainUnit, kSmallestUnit})
+            if (!digitsValue(f[std::size_t(field)]))
+                return refuse("분할판매의 " + std::string(kRegistrationTags.begin()[field]) + " " +
+                              quoted(f[std::size_t(field)]) + "는 숫자로만 적어야 합니다.");
+        const long long unitPrice = *digitsValue(f[kUnitPrice]), remain = *digitsValue(f[kRemainUnit]),
+                        smallest = *digitsValue(f[kSmallestUnit]);
+        if (remain < 2)
+            return refuse("최대판매수량(RemainUnit)은 2이상 입니다.");
+        if (smallest < 1)
+            return refuse("최소판매수량(SmallestUnit)은 1이상 입니다.");
+        if (remain < smallest)
+            return refuse("최소판매수량(SmallestUnit)이 최대판매수량(RemainUnit) 보다 큽니다.");
+        if (unitPrice * smallest < 2000)
+            return refuse("판매가격(UnitPrice × SmallestUnit)은 2,000원 이상입니다.");
+    }
+    if (!f[kSellGameMoney].empty() && (split || itemType != 'M' || !digitsValue(f[kSellGameMoney])))
+        return refuse("판매수량(SellGameMoney)은 분할판매가 아닌 게임머니에만 숫자로 적습니다.");
+
+    // The display services a sale books: each a kind and its hours.
+    struct Booked {
+        std::string type; // as listed: "M1", "M2", "S1", "S2", "1", "H", "I", "O"
+        int hours = 0;
+        long long rate = 0;
+    };
+    std::vector<Booked> booked;
+    const auto& rates = m_scenario.serviceExpense;
+    struct ServiceTags {
+        int kind, time;
+        const char* name;
+    };
+    for (const ServiceTags& t :
+         {ServiceTags{kMainType, kMainTime, "프리미엄 서비스"},
+          ServiceTags{kServerType, kServerTime, "프리미엄 서비스"}, ServiceTags{kColorType, kColorTime, "탭색 서비스"},
+          ServiceTags{kIconType, kIconTime, "아이콘 서비스"}}) {
+        const std::string& kind = f[std::size_t(t.kind)];
+        const std::string& time = f[std::size_t(t.time)];
+        const std::string kindTag(kRegistrationTags.begin()[t.kind]), timeTag(kRegistrationTags.begin()[t.time]);
+        if (kind.empty()) {
+            if (!time.empty())
+                return refuse(std::string(t.name) + "의 시간(" + timeTag + ")이 종류(" + kindTag + ") 없이 왔습니다.");
+            continue;
+        }
+        if (!sale)
+            return refuse("구매 등록에는 " + std::string(t.name) + "(" + kindTag + ")를 신청할 수 없습니다.");
+        Booked b;
+        if (t.kind == kMainType && (kind == "0" || kind == "1")) {
+            b.type = kind == "0" ? "M1" : "M2";
+            b.rate = kind == "0" ? rates.m1 : rates.m2;
+        } else if (t.kind == kServerType && (kind == "0" || kind == "1")) {
+            b.type = kind == "0" ? "S1" : "S2";
+            b.rate = kind == "0" ? rates.s1 : rates.s2;
+        } else if (t.kind == kColorType && kind == "1") {
+            b.type = "1";
+            b.rate = rates.tab;
+        } else if (t.kind == kIconType && (kind == "H" || kind == "I" || kind == "O")) {
+            b.type = kind;
+            b.rate = rates.icon;
+        } else {
+            return refuse(std::string(t.name) + "의 종류(" + kindTag + ") " + quoted(kind) + "가 잘못되었습니다.");
+        }
+        const auto hours = digitsValue(time);
+        if (!hours || *hours < 1 || *hours > kMaxServiceHours)
+            return refuse(std::string(t.name) + "의 신청시간(" + timeTag + ") " + quoted(time) +
+                          "이 잘못되었습니다. 신청시간은 최소 1시간, 최대 24 시간 까지 입니다");
+        if (kind == "O" && (itemType != 'A' || split))
+            return refuse("계정 거래에만 본주소유 아이콘 서비스(IconType O)가 가능합니다.");
+        b.hours = int(*hours);
+        booked.push_back(std::move(b));
+    }
+    // A listing shows at most three services; the premium listing is on one
+    // page or the other.
+    if (!f[kMainType].empty() && !f[kServerType].empty())
+        return refuse(
+            "프리미엄 서비스는 팝니다 메인(MainType)과 서버별 메인(ServerType) 중 하나만 신청할 수 있습니다.");
+    const std::string& payWith = f[kServiceComType];
+    if (!sale && !payWith.empty())
+        return refuse("구매 등록에는 결제 수단(ServiceComType)이 없어야 합니다.");
+    if (sale && !(payWith == "M" || payWith == "P" || (payWith.empty() && booked.empty())))
+        return refuse("부가서비스 결제 수단(ServiceComType) " + quoted(payWith) + "은 M 또는 P여야 합니다.");
+
+    const auto attachCount = digitsValue(f[kAttachCount]);
+    if (!attachCount || *attachCount > 3)
+        return refuse("첨부 개수(AttachCount) " + quoted(f[kAttachCount]) + "는 0에서 3 사이여야 합니다.");
+    if (*attachCount != attachments.announced())
+        return refuse("첨부 개수(AttachCount) " + f[kAttachCount] + "가 첨부 헤더가 알린 파일 수 " +
+                      std::to_string(attachments.announced()) + "와 다릅니다.");
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string& extension = attachments.extensions[i];
+        if (extension.empty())
+            continue;
+        const std::string place = "첨부 파일 " + std::to_string(i + 1) + "(Attach" + std::to_string(i + 1) + ")";
+        const std::string& bytes = attachments.pictures[i];
+        if (!pictureExtension(extension))
+            return refuse(place + "의 확장자 " + quoted(extension) + "는 gif 또는 jpg여야 합니다.");
+        if (bytes.size() > kMaxPictureBytes)
+            return refuse(place + "이 너무 큽니다: " + withSeparators(static_cast<long long>(bytes.size())) +
+                          "바이트 (최대 " + withSeparators(kMaxPictureBytes) + "바이트)");
+        if (!pictureSignature(bytes))
+            return refuse(place + "은 GIF 또는 JPEG 그림이 아닙니다.");
+    }
+
+    long long cost = 0;
+    for (const Booked& b : booked)
+        cost += b.rate * b.hours;
+    const bool points = payWith == "P";
+    long long& balance = points ? member->points : member->mileage;
+    if (cost > 0 && balance < cost)
+        return refuseWith(kBalanceShort, "rez가 부족합니다.");
+    if (cost > 0)
+        balance -= cost;
+
+    Listing l;
+    int serial = 0;
+    for (const Listing& x : m_scenario.listings)
+        serial = std::max(serial, x.serial);
+    l.serial = serial + 1;
+    (sale ? l.seller : l.buyer) = s->user;
+    l.type = type;
+    l.game = text::fromCp949(f[kGame]);
+    l.server = text::fromCp949(f[kServer]);
+    l.itemType = itemType;
+    l.title = text::fromCp949(f[kTitle]);
+    l.content = text::fromCp949(f[kContent]);
+    l.immediate = f[kImmediate][0];
+    l.step = kNewListingStep;
+    l.price = price;
+    const std::string now = base::nowStamp14();
+    l.createDate = now;
+    l.confidence = member->confidence;
+    l.tradeComType = "M";
+    if (!split && itemType == 'M')
+        l.sellGameMoney = std::to_string(*digitsValue(f[kSellGameMoney]));
+    if (split) {
+        l.partitionUnit = f[kPartitionUnit];
+        l.unitPrice = std::to_string(*digitsValue(f[kUnitPrice]));
+        l.remainUnit = std::to_string(*digitsValue(f[kRemainUnit]));
+        l.smallestUnit = std::to_string(*digitsValue(f[kSmallestUnit]));
+    }
+    l.storeNo = text::fromCp949(f[kStore]);
+    nlohmann::json services = nlohmann::json::array();
+    for (const Booked& b : booked) {
+        ListingService sv;
+        sv.type = b.type;
+        sv.hours = b.hours;
+        sv.startDate = now;
+        // A premium listing waits its turn as the waiting-time answer says;
+        // the other services show at once.
+        sv.status = '1';
+        for (const ServiceWait& w : m_scenario.serviceTimes)
+            if (w.serviceType == b.type && w.game == l.game && w.server == l.server && w.minutes > 0)
+                sv.status = '0';
+        l.services.push_back(sv);
+        services.push_back({{"type", b.type}, {"hours", b.hours}, {"cost", b.rate * b.hours}});
+    }
+    nlohmann::json pictures = nlohmann::json::array();
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (attachments.extensions[i].empty())
+            continue;
+        ListingPicture p;
+        p.extension = attachments.extensions[i];
+        p.file = "registered " + std::to_string(l.serial) + "/" + std::to_string(i + 1) + "." + p.extension;
+        p.bytes = std::move(attachments.pictures[i]);
+        pictures.push_back({{"place", i + 1}, {"extension", p.extension}, {"bytes", p.bytes.size()}});
+        l.pictures.push_back(std::move(p));
+    }
+    nlohmann::json data = {{"serial", l.serial},
+                           {"member", s->user},
+                           {"type", std::string(1, type)},
+                           {"itemType", std::string(1, itemType)},
+                           {"game", l.game},
+                           {"server", l.server},
+                           {"title", l.title},
+                           {"price", l.price},
+                           {"pictures", l.pictures.size()},
+                           {"pictureFiles", pictures},
+                           {"services", services},
+                           {"cost", cost}};
+    if (cost > 0) {
+        data["paidWith"] = points ? "rezi" : "rez";
+        data["balanceLeft"] = balance;
+    }
+    // Newest first, as the market lists them.
+    m_scenario.listings.insert(m_scenario.listings.begin(), std::move(l));
+    m_journal.note(connection, "business", "item-registered", data);
+    return {frame(net::msg::BusinessOk,
+                  "<BusinessCode>" + std::to_string(kRegisteredCode) + "<Serial#>" + std::to_string(serial + 1))};
 }
 
 } // namespace brimlo::sim

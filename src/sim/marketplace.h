@@ -2,6 +2,7 @@
 
 #include "journal.h"
 #include "scenario.h"
+#include "wire.h"
 
 #include <chrono>
 #include <cstdint>
@@ -65,6 +66,16 @@ public:
     std::vector<std::string> answerEvidence(std::uint64_t connection, int type, std::string_view body,
                                             std::optional<EvidenceTicket>* ticket = nullptr);
 
+    // A registration request (0x31) and the pictures read after it (taken
+    // over by the listing when registered). Every
+    // refusal names the field at fault; a registration adds a listing that
+    // later searches and details find and is answered "<BusinessCode>7".
+    std::vector<std::string> answerRegistration(std::uint64_t connection, std::string_view body,
+                                                AttachmentRead& attachments);
+    // Whether a registration request announces pictures, which then follow
+    // it on the same connection.
+    static bool attachmentsFollow(std::string_view body);
+
     // The member behind a current login, for the bridge page.
     std::optional<MemberPage> memberForOtp(const std::string& userId, const std::string& otp);
 
@@ -100,6 +111,7 @@ private:
     std::vector<std::string> favourites(std::uint64_t connection, std::string_view body);
     std::vector<std::string> serviceTime(std::uint64_t connection, std::string_view body);
     std::vector<std::string> event(std::uint64_t connection, std::string_view body);
+    std::vector<std::string> registration(std::uint64_t connection, std::string_view body, AttachmentRead& attachments);
     // The member's running (landed, step 1 to 3) trade with this serial.
     Trade* runningTrade(const Session& s, const std::string& serialText);
     // Checks the OTP and member of a request. Nothing and *reply set when

@@ -149,8 +149,10 @@ void buildMarket(const json& root, Scenario& s, const PictureReader& readPicture
         if (x.type == 'D' && (x.partitionUnit.empty() || x.unitPrice.empty() || x.remainUnit.empty()))
             fail(w, "a split sale needs partitionUnit, unitPrice and remainUnit");
         // The reply record must fit the client's 1023-byte body.
-        if (text::toCp949(x.title).size() > 100 || text::toCp949(x.content).size() > 500)
-            fail(w, "title at most 100 bytes and content at most 500 (CP949)");
+        if (text::toCp949(x.title).size() > kMaxListingTitleBytes ||
+            text::toCp949(x.content).size() > kMaxListingContentBytes)
+            fail(w, "title at most " + std::to_string(kMaxListingTitleBytes) + " bytes and content at most " +
+                        std::to_string(kMaxListingContentBytes) + " (CP949)");
         const json& services = arrayAt(l, "services");
         if (services.size() > 3)
             fail(w + ".services", "at most three");

@@ -106,6 +106,11 @@ struct ListingPicture {
     std::string bytes;
 };
 
+// A listing's title and content in CP949 bytes at most, so that its search
+// and detail records fit the client's 1023-byte reply body.
+inline constexpr std::size_t kMaxListingTitleBytes = 100;
+inline constexpr std::size_t kMaxListingContentBytes = 500;
+
 // One listing on the market, with every field the search and detail
 // replies carry. Dates are 14 digits, or "today HHMMSS" / "yesterday
 // HHMMSS", fixed when answered so a demo always has today's listings.

@@ -152,9 +152,34 @@ bool sendReplies(int fd, const std::vector<std::string>& replies) {
 
 void Simulator::serveAgent(int fd, std::uint64_t connection) {
     FrameRead f;
-    while (takeFrame(fd, connection, m_journal, "agent", f))
+    while (takeFrame(fd, connection, m_journal, "agent", f)) {
+        if (f.type == net::msg::AutoReg) {
+            if (!serveRegistration(fd, connection, f.body))
+                return;
+            continue;
+        }
         if (!sendReplies(fd, m_market->answer(connection, f.type, f.body)))
             return;
+    }
+}
+
+bool Simulator::serveRegistration(int fd, std::uint64_t connection, const std::string& body) {
+    AttachmentRead block;
+    if (Marketplace::attachmentsFollow(body)) {
+        // Read off the socket outside the marketplace's lock: other
+        // connections go on while the pictures arrive.
+        block = readAttachments(fd);
+        if (block.status != AttachmentRead::Ok) {
+            m_journal.rejected(connection, "business", 2012, block.reason);
+            // The stream is out of step: the client hears why, then the
+            // connection ends.
+            if (block.status == AttachmentRead::Malformed)
+                drainPending(fd);
+            sendAll(fd, errorReply("", 2012, "첨부 블록 오류: " + block.reason));
+            return false;
+        }
+    }
+    return sendReplies(fd, m_market->answerRegistration(connection, body, block));
 }
 
 void Simulator::serveEvidence(int fd, std::uint64_t connection) {

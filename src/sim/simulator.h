@@ -44,6 +44,9 @@ private:
     Simulator() = default;
     void serveAgent(int fd, std::uint64_t connection);
     void serveEvidence(int fd, std::uint64_t connection);
+    // A registration request: the pictures it announces follow it on the
+    // connection. False when the connection is to end.
+    bool serveRegistration(int fd, std::uint64_t connection, const std::string& body);
 
     Journal m_journal;
     std::unique_ptr<Marketplace> m_market;

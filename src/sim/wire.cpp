@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace brimlo::sim {
@@ -99,6 +101,163 @@ FrameRead readFrame(int fd) {
     f.body = std::move(rest);
     f.status = FrameRead::Ok;
     return f;
+}
+
+int AttachmentRead::announced() const {
+    return int(std::count_if(extensions.begin(), extensions.end(), [](const std::string& e) { return !e.empty(); }));
+}
+
+namespace {
+
+constexpr std::size_t kMarkBytes = 5;
+// A stream carrying more than this for one picture is no registration.
+constexpr std::size_t kPictureStreamLimit = 4 * (kMaxPictureBytes + 1);
+
+// Four ASCII digits as a number; -1 when they are not.
+int fourDigits(const char* p) {
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes)
+        out += c >= 0x20 && c < 0x7F ? char(c) : '?';
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+// Reads the block through a buffer, so a picture costs a few large reads
+// rather than two small ones per chunk. Nothing may follow the block: the
+// client waits for the reply.
+class BlockReader {
+public:
+    explicit BlockReader(int fd) : m_fd(fd), m_buffer(std::size_t(1) << 18, '\0') {}
+    // The next n bytes (n at most kMaxFrame), valid until the next call.
+    // Results as recvExact's.
+    int take(std::size_t n, std::string_view& out) {
+        if (m_end - m_pos < n) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+            m_end -= m_pos;
+            m_pos = 0;
+            const bool empty = m_end == 0;
+            while (m_end < n) {
+                const ssize_t r = ::recv(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
+                if (r > 0) {
+                    m_end += std::size_t(r);
+                    continue;
+                }
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    return -1;
+                return empty && m_end == 0 ? 0 : -2;
+            }
+        }
+        out = std::string_view(m_buffer.data() + m_pos, n);
+        m_pos += n;
+        return 1;
+    }
+    bool drained() const { return m_pos == m_end; }
+
+private:
+    int m_fd;
+    std::string m_buffer;
+    std::size_t m_pos = 0, m_end = 0;
+};
+
+} // namespace
+
+AttachmentRead readAttachments(int fd) {
+    AttachmentRead a;
+    auto fail = [&a](int r, std::string reason) {
+        a.status = r == -1 ? AttachmentRead::TimedOut : AttachmentRead::Malformed;
+        a.reason = r == -1 ? "첨부 블록이 제시간에 오지 않았습니다" : std::move(reason);
+        for (std::string& p : a.pictures)
+            std::string().swap(p);
+        return std::move(a);
+    };
+    BlockReader in(fd);
+    std::string_view digits, bytes;
+    int r = in.take(4, digits);
+    if (r != 1)
+        return fail(r, "첨부 헤더가 오기 전에 연결이 끝났습니다");
+    static constexpr std::string_view kEmptyHeader = "<Attach1><Attach2><Attach3>";
+    const int length = fourDigits(digits.data());
+    if (length < int(kEmptyHeader.size() + 4 + kMarkBytes) || std::size_t(length) > kMaxFrame)
+        return fail(0, "첨부 헤더의 길이 [" + printable(digits) + "]가 " + std::to_string(kEmptyHeader.size() + 9) +
+                           "에서 4096 사이의 네 자리 숫자가 아닙니다");
+    r = in.take(std::size_t(length) - 4, bytes);
+    if (r != 1)
+        return fail(r, "첨부 헤더가 길이 " + std::to_string(length) + "만큼 오지 않았습니다");
+    if (bytes.substr(bytes.size() - kMarkBytes) != std::string(kMarkBytes, '\xFF'))
+        return fail(0, "첨부 헤더가 0xFF 다섯 바이트로 끝나지 않습니다");
+    auto fields = parseRequest(bytes.substr(0, bytes.size() - kMarkBytes), {"Attach1", "Attach2", "Attach3"});
+    if (!fields)
+        return fail(0, "첨부 헤더가 \"<Attach1>..<Attach2>..<Attach3>..\" 형식이 아닙니다");
+    for (std::size_t i = 0; i < 3; ++i)
+        a.extensions[i] = std::move((*fields)[i]);
+    if (a.announced() == 0)
+        return fail(0, "첨부 헤더가 파일을 하나도 알리지 않습니다");
+
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (a.extensions[i].empty())
+            continue;
+        const std::string place = "첨부 파일 " + std::to_string(i + 1) + "(Attach" + std::to_string(i + 1) + ")";
+        std::string& picture = a.pictures[i];
+        picture.reserve(kMaxPictureBytes + 1);
+        for (;;) {
+            r = in.take(4, digits);
+            if (r != 1)
+                return fail(r, place + "이 끝나기 전에 연결이 끝났습니다");
+            const int n = fourDigits(digits.data());
+            if (n < int(4 + kMarkBytes) || std::size_t(n) > kMaxFrame)
+                return fail(0, place + "의 조각 길이 [" + printable(digits) +
+                                   "]가 9에서 4096 사이의 네 자리 숫자가 아닙니다");
+            r = in.take(std::size_t(n) - 4, bytes);
+            if (r != 1)
+                return fail(r, place + "의 조각이 길이 " + std::to_string(n) + "만큼 오지 않았습니다");
+            const std::string_view mark = bytes.substr(bytes.size() - kMarkBytes);
+            const bool last = mark == std::string(kMarkBytes, '\xFF');
+            if (!last && mark != std::string(kMarkBytes, '\xEE'))
+                return fail(0, place + "의 조각이 0xEE 또는 0xFF 다섯 바이트로 끝나지 않습니다");
+            if (!last && n == int(4 + kMarkBytes))
+                return fail(0, place + "에 마지막이 아닌 빈 조각이 있습니다");
+            picture.append(bytes.substr(0, bytes.size() - kMarkBytes));
+            if (picture.size() > kPictureStreamLimit)
+                return fail(0, place + "이 끝없이 이어집니다");
+            if (last)
+                break;
+        }
+    }
+    if (!in.drained())
+        return fail(0, "첨부 블록 뒤에 바이트가 더 왔습니다: 응답 전에는 아무것도 보내지 않아야 합니다");
+    a.status = AttachmentRead::Ok;
+    return a;
+}
+
+void drainPending(int fd) {
+    char buf[16384];
+    std::size_t dropped = 0;
+    // A client sends its whole block before it reads; a short pause means
+    // it is done. Bounded so a peer cannot hold the connection forever.
+    while (dropped < kPictureStreamLimit * 3) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            return;
+        ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r <= 0)
+            return;
+        dropped += std::size_t(r);
+    }
 }
 
 bool sendAll(int fd, std::string_view bytes) {

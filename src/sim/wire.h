@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -31,6 +32,32 @@ struct FrameRead {
 // Reads one frame from a connected socket, checking the version bytes, the
 // declared length (10 to 4096) and the end mark.
 FrameRead readFrame(int fd);
+
+// The largest picture a registration may carry.
+inline constexpr std::size_t kMaxPictureBytes = 1048575;
+
+// What follows a registration request on its connection when it has
+// pictures: the header "%04d<Attach1>%s<Attach2>%s<Attach3>%s" and five 0xFF
+// (the length being the text's plus 9), then each announced picture in
+// chunks "%04d" (bytes plus 9, 9 to 4096), the bytes, five 0xEE or, after
+// the picture's last chunk, five 0xFF. These are no frames: the length is
+// four ASCII digits.
+struct AttachmentRead {
+    enum Status { Ok, TimedOut, Malformed } status = Ok;
+    std::array<std::string, 3> extensions; // as announced; empty: no picture in that place
+    std::array<std::string, 3> pictures;   // the bytes of each announced picture
+    std::string reason;                    // for Malformed: what was wrong (Korean, for the error reply)
+    int announced() const;                 // how many places announce a picture
+};
+
+// Reads the block. A picture may run past kMaxPictureBytes (the request is
+// then refused for it), but no further than a few times that: such a stream
+// is malformed.
+AttachmentRead readAttachments(int fd);
+
+// Reads and drops whatever the peer still sends until it pauses, so that a
+// refusal sent in the middle of its stream reaches it instead of a reset.
+void drainPending(int fd);
 
 // Writes all bytes; false when the peer is gone.
 bool sendAll(int fd, std::string_view bytes);

@@ -5,8 +5,16 @@
 #include "net/socket.h"
 #include "text/cp949.h"
 
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <vector>
 
 namespace brimlo::market {
 
@@ -24,10 +32,18 @@ PictureCheck checkPicture(const fs::path& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return PictureCheck::Unreadable;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the size asked, and one more byte to see whether the file
+    // has grown since.
+    std::string data(static_cast<std::size_t>(size) + 1, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
     if (in.bad())
         return PictureCheck::Unreadable;
-    // The file may have grown since its size was asked.
+    data.resize(static_cast<std::size_t>(in.gcount()));
+    if (data.size() > size) {
+        data.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return PictureCheck::Unreadable;
+    }
     if (data.size() >= kMaxPictureBytes)
         return PictureCheck::TooLarge;
     const bool gif = data.compare(0, 6, "GIF87a") == 0 || data.compare(0, 6, "GIF89a") == 0;
@@ -68,16 +84,76 @@ std::string attachmentHeader(const std::array<std::string, 3>& paths) {
     return text::format("%04d", static_cast<int>(text.size() + 9)) + text + std::string(5, '\xFF');
 }
 
-std::string pictureChunks(const std::string& bytes) {
-    std::string out;
+namespace {
+
+constexpr char kMoreMark[5] = {'\xEE', '\xEE', '\xEE', '\xEE', '\xEE'};
+constexpr char kLastMark[5] = {'\xFF', '\xFF', '\xFF', '\xFF', '\xFF'};
+
+// The chunk layout in one place: for each chunk its "%04d" length, its
+// bytes (offset and count in the picture) and its mark.
+template <class Visit> void forEachChunk(const std::string& bytes, Visit visit) {
     std::size_t at = 0;
     do {
         const std::size_t n = std::min(kPictureChunkBytes, bytes.size() - at);
-        out += text::format("%04d", static_cast<int>(n + 9));
-        out.append(bytes, at, n);
+        const std::string length = text::format("%04d", static_cast<int>(n + 9));
+        const bool last = at + n >= bytes.size();
+        visit(length, at, n, last ? kLastMark : kMoreMark);
         at += n;
-        out += std::string(5, at < bytes.size() ? '\xEE' : '\xFF');
     } while (at < bytes.size());
+}
+
+// Sends a picture's chunks straight from its bytes, the lengths and marks
+// gathered beside them, so the megabytes are not copied into a chunked
+// string first. 0, or the failure code.
+int sendPictureChunks(int socket, const std::string& bytes) {
+    std::deque<std::array<char, 4>> lengths; // stays where it is while it grows
+    std::vector<iovec> pieces;
+    forEachChunk(bytes, [&](const std::string& length, std::size_t at, std::size_t n, const char* mark) {
+        lengths.emplace_back();
+        std::memcpy(lengths.back().data(), length.data(), 4);
+        pieces.push_back({lengths.back().data(), 4});
+        pieces.push_back({const_cast<char*>(bytes.data() + at), n});
+        pieces.push_back({const_cast<char*>(mark), 5});
+    });
+    std::size_t next = 0;
+    while (next < pieces.size()) {
+        msghdr m{};
+        m.msg_iov = &pieces[next];
+        m.msg_iovlen = std::min<std::size_t>(pieces.size() - next, IOV_MAX);
+        const ssize_t sent = ::sendmsg(socket, &m, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? code::Timeout : code::SocketError;
+        }
+        if (sent == 0)
+            return code::SocketError;
+        // A partial send leaves the rest of a piece for the next call.
+        for (std::size_t left = static_cast<std::size_t>(sent); left > 0 && next < pieces.size();) {
+            if (left >= pieces[next].iov_len) {
+                left -= pieces[next++].iov_len;
+            } else {
+                pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
+                pieces[next].iov_len -= left;
+                left = 0;
+            }
+        }
+        while (next < pieces.size() && pieces[next].iov_len == 0)
+            ++next;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string pictureChunks(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size() + (bytes.size() / kPictureChunkBytes + 1) * 9);
+    forEachChunk(bytes, [&](const std::string& length, std::size_t at, std::size_t n, const char* mark) {
+        out += length;
+        out.append(bytes, at, n);
+        out.append(mark, 5);
+    });
     return out;
 }
 
@@ -86,14 +162,15 @@ int BusinessSendAutoRegData(business::BusinessExchange& exchange, const std::str
     const std::array<std::string, 3> paths{path1, path2, path3};
     // Everything that follows the request is read now: the header must
     // announce exactly the pictures that come.
-    std::string block = attachmentHeader(paths);
+    const std::string header = attachmentHeader(paths);
+    std::vector<std::string> pictures;
     for (const auto& p : paths) {
         if (p.empty())
             continue;
         std::string bytes;
         if (checkPicture(p, &bytes) != PictureCheck::Ok)
             return code::PictureUnreadable;
-        block += pictureChunks(bytes);
+        pictures.push_back(std::move(bytes));
     }
 
     business::BusinessRequest r;
@@ -103,11 +180,14 @@ int BusinessSendAutoRegData(business::BusinessExchange& exchange, const std::str
     r.reportCode = code::RegistrationSendFailed;
     r.noServer = business::Notice{6, 310, "물품등록에 실패했습니다. 잠시후 다시 등록해 주세요"};
     r.sendFailed.reset();
-    if (!block.empty()) {
-        r.afterSend = [&block](int socket) {
-            if (net::SendAll(socket, block.data(), block.size()) == static_cast<int>(block.size()))
-                return 0;
-            return net::lastErrorWasTimeout() ? code::Timeout : code::SocketError;
+    if (!header.empty()) {
+        r.afterSend = [&header, &pictures](int socket) {
+            if (net::SendAll(socket, header.data(), header.size()) != static_cast<int>(header.size()))
+                return net::lastErrorWasTimeout() ? code::Timeout : code::SocketError;
+            for (const std::string& picture : pictures)
+                if (const int rc = sendPictureChunks(socket, picture); rc != 0)
+                    return rc;
+            return 0;
         };
     }
     return exchange.exchange(r);
@@ -129,8 +209,9 @@ int registerItem(RegistrationForm& form, RegistrationFormPort& port, business::B
         }
     }
     const std::string body = registrationBody(member, item, &form.services());
-    const int rc = body.empty() ? code::BodyTooLong
-                                : BusinessSendAutoRegData(exchange, body, item.images[0], item.images[1], item.images[2]);
+    const int rc = body.empty()
+                       ? code::BodyTooLong
+                       : BusinessSendAutoRegData(exchange, body, item.images[0], item.images[1], item.images[2]);
     if (rc == 0) {
         port.messageBox(kRegistered);
         form.reset();
