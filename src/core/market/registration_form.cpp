@@ -202,6 +202,8 @@ std::optional<Fault> validateItem(const ItemValues& v) {
         return Fault{"판매물품을 입력해 주세요.", Field::Title};
     if (auto f = textField(v.title, "제목", Field::Title))
         return f;
+    if (text::toCp949(v.title).size() > kMaxTitleBytes)
+        return Fault{"제목은 100바이트(한글 50자)까지 입력할 수 있습니다.", Field::Title};
     if (!v.splitSale()) {
         const char* what = v.sell ? "판매" : "구매";
         const std::string price = withoutSeparators(v.price);
@@ -219,6 +221,8 @@ std::optional<Fault> validateItem(const ItemValues& v) {
         return Fault{"상세설명을 입력해 주세요.", Field::Description};
     if (auto f = textField(v.description, "상세설명", Field::Description))
         return f;
+    if (text::toCp949(v.description).size() > kMaxContentBytes)
+        return Fault{"상세설명은 500바이트(한글 250자)까지 입력할 수 있습니다.", Field::Description};
     if (v.splitSale()) {
         long long unit = 0, most = 0, least = 0;
         if (withoutSeparators(v.unitPrice).empty())

@@ -148,6 +148,11 @@ FormLayout formLayout(const ItemValues& v, const ServiceValues& s, bool memberHa
 
 // The longest body the Business frame carries.
 inline constexpr std::size_t kMaxBodyBytes = 4086;
+// A listing's title and description come back in every search and detail
+// reply, which a client reads into 1023 bytes: longer ones would make the
+// listing unreadable for everybody. CP949 bytes.
+inline constexpr std::size_t kMaxTitleBytes = 100;
+inline constexpr std::size_t kMaxContentBytes = 500;
 
 // Steps 1 to 7 of the register button (and of auto registration's add and
 // modify): the first fault, or nothing. Also refuses what would corrupt the

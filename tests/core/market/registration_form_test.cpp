@@ -134,10 +134,17 @@ TEST(Validation, FirstFaultAndItsFocusInOrder) {
          "구매가격을 100원 단위로 입력하세요.", Field::Price},
         {"no description", with(sale(), [](ItemValues& v) { v.description.clear(); }),
          "상세설명을 입력해 주세요.", Field::Description},
-        {"description past the frame", with(sale(), [](ItemValues& v) { v.description = std::string(3900, 'x'); }),
-         "상세설명이 너무 깁니다. 줄여서 다시 입력해 주세요.", Field::Description},
-        {"description that fits", with(sale(), [](ItemValues& v) { v.description = std::string(3000, 'x'); }),
+        // Title and description come back in every search and detail reply.
+        {"description of 501 bytes", with(sale(), [](ItemValues& v) { v.description = std::string(501, 'x'); }),
+         "상세설명은 500바이트(한글 250자)까지 입력할 수 있습니다.", Field::Description},
+        {"description of 250 Hangul", with(sale(), [](ItemValues& v) {
+             v.description.clear();
+             for (int i = 0; i < 250; ++i)
+                 v.description += "가";
+         }),
          nullptr, Field::None},
+        {"title of 101 bytes", with(sale(), [](ItemValues& v) { v.title = std::string(101, 't'); }),
+         "제목은 100바이트(한글 50자)까지 입력할 수 있습니다.", Field::Title},
         {"split 100 x 20", splitSale(), nullptr, Field::None},
         {"split 100 x 19", with(splitSale(), [](ItemValues& v) { v.minQuantity = "19"; }),
          "판매가격은 2,000원 이상입니다", Field::UnitPrice},
