@@ -127,6 +127,8 @@ void Composition::connectCommands() {
     });
     QObject::connect(&m_host->buttons(), &PanelButtons::topButtonClicked, m_frame.get(),
                      [&view](int index) { view.onTopButton(index); });
+    // A page that did not load is loaded again by its button.
+    QObject::connect(&m_host->panel(), &MainPanel::pageFailed, m_frame.get(), [&view] { view.panelPageFailed(); });
     m_host->buttons().setTopButtonsEnabled(true);
     // The marketplace window has no part of the program behind it yet: its
     // button waits for it rather than doing nothing.

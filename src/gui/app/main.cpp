@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
     // error, not the program.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // The web module's engine shares OpenGL contexts with the window; the
+    // attribute only counts before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brimlo"));
     QCoreApplication::setApplicationName(QStringLiteral("Brimlo"));
