@@ -66,6 +66,7 @@ startSim() {
     agentPort="$(sed 's/.* agent=\([0-9]*\).*/\1/' <<<"$ready")"
     evidencePort="$(sed 's/.* evidence=\([0-9]*\).*/\1/' <<<"$ready")"
     tsaPort="$(sed 's/.* tsa=\([0-9]*\).*/\1/' <<<"$ready")"
+    httpPort="$(sed 's/.* http=\([0-9-]*\).*/\1/' <<<"$ready")"
 }
 # The profile's settings, pointing the program at the simulator (the first
 # cycle's configuration announces the same ports); each argument is one more
@@ -95,6 +96,17 @@ focusWindow() {
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null ||
         xdotool windowfocus "$window"
 }
+
+# Types the member's ID and password into the login panel.
+typeLogin() {
+    focusWindow
+    xdotool type --delay 40 "$1"
+    xdotool key Return
+    xdotool type --delay 40 "$2"
+    xdotool key Return
+}
+# The newest page event of area $1 ("panel", "banner") in the trace.
+lastPage() { grep '"event":"page"' "$TRACE" 2>/dev/null | grep "\"area\":\"$1\"" | tail -n1; }
 
 # How many times the trace has placed button "$2" of window "$1".
 buttons() {
