@@ -191,5 +191,35 @@ TEST(WebView, LogoutForgetsTheSitesCookies) {
     EXPECT_EQ(site.requests("/sol_messenger/sol_main_login_1.jsp")[2].head.find("Cookie:"), std::string::npos);
 }
 
+// A link that asks for a window of its own goes to the member's browser; the
+// panel stays on its page.
+TEST(WebView, NewWindowLinksGoToTheMembersBrowser) {
+    FakeSite site([](const HttpRequest& r) {
+        if (r.line().rfind("POST ", 0) != 0)
+            return response(200, "배너");
+        const std::string body =
+            "<!DOCTYPE html><html><head><title>링크</title></head><body style=\"margin:0\">"
+            "<a href=\"http://127.0.0.1:9/elsewhere.jsp\" target=\"_blank\" "
+            "style=\"display:block;width:300px;height:200px;background:#ccc\">새 창</a></body></html>";
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    });
+    LoggedIn l(site.root());
+    GuiHarness& h = *l.harness;
+    QTest::mouseClick(h.buttons().topButton(2), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.panel().stack()->currentWidget() == h.panel().webWidget(); }, 30000));
+    QWidget* web = h.panel().webWidget();
+    // The engine draws into a child widget of the view, which takes the mouse.
+    QWidget* target = web->focusProxy() ? web->focusProxy() : web;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(50, 50));
+        return QTest::qWaitFor([&] { return !h.opened.empty(); }, 1000);
+    }, 20000));
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_EQ(h.opened[0], QUrl(QStringLiteral("http://127.0.0.1:9/elsewhere.jsp")));
+    EXPECT_EQ(h.panel().stack()->currentWidget(), web);
+    EXPECT_EQ(site.requests("/elsewhere.jsp").size(), 0u);
+}
+
 } // namespace
 } // namespace brimlo::test
