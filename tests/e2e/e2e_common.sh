@@ -83,16 +83,29 @@ startXvfb() {
     waitFor "[ -s '$WORK/display' ]" 30 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$WORK/display")"
 }
+# The main window's X window now. It changes once: the first web page's
+# view makes Qt create the window again with an OpenGL surface.
+mainWindow() {
+    xdotool search --onlyvisible --name '^브림로$' 2>/dev/null | tail -n1
+}
 # brimlo ($BRIMLO) with the trace on, VAR=value arguments added to its
 # environment; returns once the login layout shows. Sets window.
 startBrimlo() {
     env "$@" BRIMLO_TRACE_FILE="$TRACE" "$BRIMLO" >"$WORK/brimlo.log" 2>&1 &
     PIDS+=($!)
-    waitFor 'window="$(xdotool search --onlyvisible --classname brimlo 2>/dev/null | head -n1)"; [ -n "$window" ]' 30 ||
+    waitFor 'window="$(mainWindow)"; [ -n "$window" ]' 30 ||
         fail "no Brimlo window"
     waitFor '[ "$(lastLayout)" = login ]' 30 || fail "the login layout did not show"
 }
 focusWindow() {
+    # Logged in, the site's banner starts the web engine, and the window is
+    # made again under the pointer: wait until the banner has its page.
+    if [ "$(lastLayout)" = loggedIn ]; then
+        waitFor "grep -q '\"event\":\"page\",.*\"area\":\"banner\"\|\"area\":\"banner\",\"event\":\"page\"' '$TRACE'" 30 ||
+            fail "the banner never settled"
+        sleep 0.3
+    fi
+    window="$(mainWindow)"
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null ||
         xdotool windowfocus "$window"
 }

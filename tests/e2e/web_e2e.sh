@@ -100,7 +100,7 @@ site_home)
     startXvfb
     startBrimlo BRIMLO_SITE_ROOT="$SITE"
     for attempt in 1 2 3; do
-        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+        xdotool windowactivate --sync "$(mainWindow)" 2>/dev/null || xdotool windowfocus "$(mainWindow)" 2>/dev/null
         xdotool key --clearmodifiers alt+b
         sleep 0.5
         xdotool key h
