@@ -8,7 +8,9 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace brimlo::test {
 namespace {
@@ -146,6 +148,27 @@ TEST(WebView, UnreachableSiteShowsTheErrorPageAndTheRetryLoads) {
     const auto posts = site.requests("/sol_messenger/sol_main_login_1.jsp");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].body, "sUserID=tester&sOTP=A1B2C3D4&sPageName=sol_chart.jsp");
+}
+
+// A site that takes the request and never answers in time counts as
+// unreachable: the error page, not an endless wait page.
+TEST(WebView, ASiteThatDoesNotAnswerInTimeShowsTheErrorPage) {
+    FakeSite site([](const HttpRequest& r) {
+        if (r.line().rfind("POST ", 0) == 0)
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        return response(200, "늦은 페이지");
+    });
+    LoggedIn l(site.root());
+    GuiHarness& h = *l.harness;
+    h.panel().setPageTimeout(500);
+    QTest::mouseClick(h.buttons().topButton(7), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return h.panel().page()->source().toLocalFile().endsWith(QStringLiteral("HTML/NetError.html")); },
+        30000));
+    EXPECT_FALSE(h.core().flags().panelChosenSinceLogin);
+    // The late answer does not replace the error page.
+    QTest::qWait(3500);
+    EXPECT_EQ(h.panel().stack()->currentWidget(), h.panel().page());
 }
 
 TEST(WebView, TheSitesRefusalIsShownAndNotPostedAgain) {
