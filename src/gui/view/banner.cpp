@@ -55,6 +55,11 @@ void Banner::showSitePage(const QUrl& url) {
         };
         QString error;
         m_web = WebModuleLoader::createPane(m_host, events, &error);
+        if (!m_web) {
+            // The local banner stays; the program goes on without site pages.
+            qWarning("Banner: no web module, the local banner stays: %s", qPrintable(error));
+            trace::webModuleMissing(error);
+        }
         if (m_web) {
             m_web->widget()->setObjectName(QStringLiteral("bannerWeb"));
             m_web->widget()->hide();

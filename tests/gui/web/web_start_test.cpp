@@ -85,6 +85,10 @@ TEST(WebStart, MissingModuleCostsThePagesNotTheProgram) {
     ASSERT_FALSE(pages.isEmpty());
     EXPECT_TRUE(pages.last().startsWith(QStringLiteral("panel|")));
     EXPECT_TRUE(pages.last().endsWith(QStringLiteral("|light")));
+    // The banner keeps the local page.
+    EXPECT_EQ(h.view().banner().webWidget(), nullptr);
+    EXPECT_FALSE(h.view().banner().siteShown());
+    EXPECT_TRUE(h.view().banner().browser()->source().toLocalFile().endsWith(QStringLiteral("HTML/banner.html")));
     // The trees still work.
     QTest::mouseClick(h.buttons().topButton(0), Qt::LeftButton);
     EXPECT_EQ(h.core().flags().currentPanel, 1);
