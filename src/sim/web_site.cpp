@@ -145,8 +145,11 @@ std::unique_ptr<httplib::Server> WebSite::makeServer() {
     });
 
     srv.Get("/sol_messenger/banner.html", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page("배너", "<div style=\"background:#1b3a6b;color:white;padding:6px\">벨모라 아이템 거래 - "
-                                     "안전한 거래는 메신저와 함께</div>"),
+        // A strip 56 pixels high in the messenger: no margins, one line.
+        res.set_content("<!DOCTYPE html><html lang=\"ko\"><head><meta charset=\"utf-8\"><title>배너</title></head>"
+                        "<body style=\"margin:0;overflow:hidden;font-family:sans-serif\"><div style=\"background:"
+                        "#1b3a6b;color:white;height:56px;line-height:56px;text-align:center;font-size:13px;"
+                        "white-space:nowrap\">벨모라 아이템 거래 - 안전한 거래는 메신저와 함께</div></body></html>",
                         "text/html; charset=utf-8");
     });
 
