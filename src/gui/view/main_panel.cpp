@@ -26,9 +26,7 @@ QTreeWidget* placeholderTree(QWidget* parent, const char* name) {
     tree->setHeaderHidden(true);
     return tree;
 }
-} // namespace
 
-namespace {
 // Chromium's own limits are minutes long; the member waits this long at most.
 constexpr int kPageTimeoutMs = 20000;
 // The error page's link that asks the program (not the page) to load again.
@@ -51,8 +49,12 @@ MainPanel::MainPanel(QWidget* host, Banner& banner, QString programDir)
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(kPageTimeoutMs);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
-        if (m_loading && m_web)
-            m_web->stop();
+        if (!m_loading || !m_web || !m_request)
+            return;
+        // Told here rather than by the engine's own end of the load, which a
+        // stop need not bring.
+        m_web->stop();
+        onLoaded(WebLoad{WebLoad::Outcome::Unreachable, QUrl(fromUtf8(m_request->url)), {}, QStringLiteral("time-out")});
     });
 }
 
