@@ -19,11 +19,15 @@ namespace brimlo::gui {
 namespace {
 
 // One profile for every pane, off the record: cookies, cache and history
-// stay in memory and go with the program.
+// stay in memory and go with the program. The engine's default profile is
+// one already (and made at the engine's start anyway); a second context
+// would cost the first page its own start-up.
 QWebEngineProfile* sharedProfile() {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
-        profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile = QWebEngineProfile::defaultProfile();
+        if (!profile->isOffTheRecord())
+            profile = new QWebEngineProfile(QCoreApplication::instance());
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     }
