@@ -54,6 +54,7 @@ clickTop() {
     local attempt waits
     for attempt in 1 2 3; do
         waits="$(grep '"event":"page"' "$TRACE" | grep -c 'Wait.html')"
+        focusWindow
         clickButton main "$1" 0
         waitFor "[ \$(grep '\"event\":\"page\"' '$TRACE' | grep -c 'Wait.html') -gt $waits ]" 5 && return 0
     done
