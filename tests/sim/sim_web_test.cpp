@@ -142,15 +142,22 @@ TEST(SimWeb, RequestsAreJournalledWithoutTheirValues) {
         EXPECT_EQ(line.find(otp), std::string::npos) << line;
         http.push_back(j["data"]);
     }
+    // Each line is written once its answer has gone out, so two requests on
+    // two connections may be journalled in either order.
     ASSERT_EQ(http.size(), 3u);
-    EXPECT_EQ(http[0]["method"], "POST");
-    EXPECT_EQ(http[0]["path"], "/sol_messenger/sol_main_login_1.jsp");
-    EXPECT_EQ(http[0]["contentType"], "application/x-www-form-urlencoded");
-    EXPECT_EQ(http[0]["fields"], nlohmann::json::array({"sOTP", "sPageName", "sUserID"}));
-    EXPECT_EQ(http[0]["status"], 200);
-    EXPECT_EQ(http[1]["method"], "GET");
-    EXPECT_EQ(http[1]["path"], "/sol_messenger/sol_main_login_1.jsp");
-    EXPECT_EQ(http[2]["status"], 403);
+    auto find = [&](const char* method, int status) {
+        for (const auto& h : http)
+            if (h["method"] == method && h["status"] == status)
+                return h;
+        ADD_FAILURE() << "no " << method << " answered " << status;
+        return nlohmann::json::object();
+    };
+    const auto login = find("POST", 200);
+    EXPECT_EQ(login["path"], "/sol_messenger/sol_main_login_1.jsp");
+    EXPECT_EQ(login["contentType"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(login["fields"], nlohmann::json::array({"sOTP", "sPageName", "sUserID"}));
+    EXPECT_EQ(find("GET", 405)["path"], "/sol_messenger/sol_main_login_1.jsp");
+    EXPECT_EQ(find("POST", 403)["path"], "/sol_messenger/sol_main_login_1.jsp");
 }
 
 // While the down file exists the site does not listen; it comes back on the
