@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     auto open = [&](const char* pageName) {
         QElapsedTimer t;
         t.start();
-        panel.showLocalPage(brimlo::agent::PageArea::Panel, (programDir + QStringLiteral("HTML/Wait.html")).toStdString());
+        panel.showLocalPage(brimlo::agent::PageArea::Panel,
+                            (programDir + QStringLiteral("HTML/Wait.html")).toStdString());
         panel.showSitePage(brimlo::agent::PageArea::Panel,
                            brimlo::ui::panelPageRequest(site, "demo", "A1B2C3D4", pageName));
         while (!panel.webWidget() || panel.stack()->currentWidget() != panel.webWidget()) {

@@ -27,9 +27,8 @@ namespace brimlo::sim {
 // is gone.
 class WebSite {
 public:
-    static std::unique_ptr<WebSite> start(Marketplace& market, const std::string& address, int port,
-                                          std::string* error, Journal* journal = nullptr,
-                                          const std::string& downFile = {});
+    static std::unique_ptr<WebSite> start(Marketplace& market, const std::string& address, int port, std::string* error,
+                                          Journal* journal = nullptr, const std::string& downFile = {});
     ~WebSite();
     WebSite(const WebSite&) = delete;
     WebSite& operator=(const WebSite&) = delete;

@@ -178,8 +178,7 @@ void boxAnswer(const QString& text, bool ok) {
 
 void page(const char* area, const QUrl& url, const QString& title, const QString& text, const char* outcome) {
     // Never the query: a page's address may carry what only the site is to see.
-    const QString address =
-        url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    const QString address = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
     if (g_recorder)
         Recorder::keep(g_recorder->m_pages, QString::fromLatin1(area) + QLatin1Char('|') + address + QLatin1Char('|') +
                                                 title + QLatin1Char('|') + QString::fromLatin1(outcome));

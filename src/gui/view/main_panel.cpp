@@ -54,7 +54,8 @@ MainPanel::MainPanel(QWidget* host, Banner& banner, QString programDir)
         // Told here rather than by the engine's own end of the load, which a
         // stop need not bring.
         m_web->stop();
-        onLoaded(WebLoad{WebLoad::Outcome::Unreachable, QUrl(fromUtf8(m_request->url)), {}, QStringLiteral("time-out")});
+        onLoaded(
+            WebLoad{WebLoad::Outcome::Unreachable, QUrl(fromUtf8(m_request->url)), {}, QStringLiteral("time-out")});
     });
 }
 

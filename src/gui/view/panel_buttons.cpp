@@ -1,9 +1,8 @@
 #include "view/panel_buttons.h"
 
-#include "common/ui_trace.h"
-
 #include "common/lazy_icon.h"
 #include "common/qt_text.h"
+#include "common/ui_trace.h"
 #include "view/geometry.h"
 #include "view/main_panel.h"
 

@@ -180,9 +180,9 @@ TEST(WebView, TheSitesRefusalIsShownAndNotPostedAgain) {
     QTest::mouseClick(h.buttons().topButton(6), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.panel().stack()->currentWidget() == h.panel().webWidget(); }, 30000));
     const QString bridge = QString::fromStdString(site.root()) + QStringLiteral("sol_messenger/sol_main_login_1.jsp");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pageTraced(h, QStringLiteral("panel|") + bridge + QStringLiteral("|로그인 실패|refused")); }))
-        << h.trace.pages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return pageTraced(h, QStringLiteral("panel|") + bridge + QStringLiteral("|로그인 실패|refused"));
+    })) << h.trace.pages().join(QLatin1Char('\n')).toStdString();
     QTest::qWait(500);
     EXPECT_EQ(site.requests("/sol_messenger/sol_main_login_1.jsp").size(), 1u);
     // Its button may load it again.
@@ -196,7 +196,8 @@ TEST(WebView, LogoutForgetsTheSitesCookies) {
     QTest::mouseClick(h.buttons().topButton(2), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.panel().stack()->currentWidget() == h.panel().webWidget(); }, 30000));
     QTest::mouseClick(h.buttons().topButton(3), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return site.requests("/sol_messenger/sol_main_login_1.jsp").size() == 2; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return site.requests("/sol_messenger/sol_main_login_1.jsp").size() == 2; }, 30000));
     // The cookie the site set comes back while the member stays logged in.
     EXPECT_TRUE(site.requests("/sol_messenger/sol_main_login_1.jsp")[1].hasHeader("Cookie: session=kept"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.panel().stack()->currentWidget() == h.panel().webWidget(); }, 30000));
@@ -210,7 +211,8 @@ TEST(WebView, LogoutForgetsTheSitesCookies) {
     ASSERT_TRUE(l.agent.waitFinished(4));
     ASSERT_EQ(h.view().layout(), agent::ViewLayout::LoggedIn);
     QTest::mouseClick(h.buttons().topButton(2), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return site.requests("/sol_messenger/sol_main_login_1.jsp").size() == 3; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return site.requests("/sol_messenger/sol_main_login_1.jsp").size() == 3; }, 30000));
     EXPECT_EQ(site.requests("/sol_messenger/sol_main_login_1.jsp")[2].head.find("Cookie:"), std::string::npos);
 }
 
@@ -234,10 +236,12 @@ TEST(WebView, NewWindowLinksGoToTheMembersBrowser) {
     QWidget* web = h.panel().webWidget();
     // The engine draws into a child widget of the view, which takes the mouse.
     QWidget* target = web->focusProxy() ? web->focusProxy() : web;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(50, 50));
-        return QTest::qWaitFor([&] { return !h.opened.empty(); }, 1000);
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(50, 50));
+            return QTest::qWaitFor([&] { return !h.opened.empty(); }, 1000);
+        },
+        20000));
     ASSERT_EQ(h.opened.size(), 1u);
     EXPECT_EQ(h.opened[0], QUrl(QStringLiteral("http://127.0.0.1:9/elsewhere.jsp")));
     EXPECT_EQ(h.panel().stack()->currentWidget(), web);

@@ -59,15 +59,13 @@ private:
 
 class PanePage final : public QWebEnginePage {
 public:
-    PanePage(const WebPaneEvents& events, QObject* parent) : QWebEnginePage(sharedProfile(), parent), m_events(events) {}
+    PanePage(const WebPaneEvents& events, QObject* parent)
+        : QWebEnginePage(sharedProfile(), parent), m_events(events) {}
 
 protected:
     QWebEnginePage* createWindow(WebWindowType) override {
         return new ExternalWindowPage(m_events.openExternally, this);
     }
-    // No script dialogs over the messenger's window.
-    void javaScriptAlert(const QUrl&, const QString&) override {}
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
 
 private:
     const WebPaneEvents& m_events;
@@ -98,9 +96,9 @@ public:
                 return;
             // A load that a newer one replaced ends as stopped or aborted:
             // only the one we stopped ourselves (a time-out) is told.
-            const bool aborted = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ||
-                                 (info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain &&
-                                  info.errorCode() == kAborted);
+            const bool aborted =
+                info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ||
+                (info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain && info.errorCode() == kAborted);
             if (aborted) {
                 if (m_stopping && m_events.loaded)
                     m_events.loaded(WebLoad{WebLoad::Outcome::Unreachable, info.url(), {}, QStringLiteral("time-out")});
@@ -160,6 +158,6 @@ private:
 } // namespace brimlo::gui
 
 extern "C" Q_DECL_EXPORT brimlo::gui::WebPane* brimloCreateWebPane(QWidget* parent,
-                                                                    const brimlo::gui::WebPaneEvents* events) {
+                                                                   const brimlo::gui::WebPaneEvents* events) {
     return new brimlo::gui::EnginePane(parent, events ? *events : brimlo::gui::WebPaneEvents{});
 }
