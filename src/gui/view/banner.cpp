@@ -17,6 +17,11 @@ Banner::Banner(QWidget* host) : m_host(host) {
     m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+Banner::~Banner() {
+    if (m_web)
+        m_web->detach();
+}
+
 QWidget* Banner::webWidget() const {
     return m_web ? m_web->widget() : nullptr;
 }

@@ -21,6 +21,9 @@ class WebPane;
 class Banner : public ViewPart {
 public:
     explicit Banner(QWidget* host);
+    // The web pane's view outlives the banner (a child of the host): it
+    // reports nothing more.
+    ~Banner() override;
 
     void showLocalPage(const QString& filePath);
     void showSitePage(const QUrl& url);

@@ -59,6 +59,11 @@ MainPanel::MainPanel(QWidget* host, Banner& banner, QString programDir)
     });
 }
 
+MainPanel::~MainPanel() {
+    if (m_web)
+        m_web->detach();
+}
+
 void MainPanel::setBrowser(BrowserForms* browser) {
     m_browser = browser;
     m_banner.setExternalOpener([this](const QUrl& url) {

@@ -27,6 +27,9 @@ class MainPanel : public QObject, public ViewPart, public agent::PagePort {
 public:
     // `programDir` ends in "/": the error page is its HTML/NetError.html.
     MainPanel(QWidget* host, Banner& banner, QString programDir = {});
+    // The web pane's view outlives the panel (a child of the stack): it
+    // reports nothing more.
+    ~MainPanel() override;
 
     // PagePort
     void showLocalPage(agent::PageArea area, const std::string& filePath) override;

@@ -45,6 +45,8 @@ public:
     // Forgets the member: the cookies of the panes' shared profile and this
     // pane's history.
     virtual void clearSession() = 0;
+    // The owner goes before the pane's view: no more events.
+    virtual void detach() = 0;
 };
 
 // The module's one entry point; the pane's widget is a child of `parent`.

@@ -137,6 +137,8 @@ public:
         m_page->toPlainText([done = std::move(done)](const QString& text) { done(text); });
     }
 
+    void detach() override { m_events = {}; }
+
     void clearSession() override {
         QWebEngineProfile* profile = sharedProfile();
         profile->cookieStore()->deleteAllCookies();
