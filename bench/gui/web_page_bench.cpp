@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: web_page_bench SITE_ROOT PROGRAM_DIR\n");
         return 2;
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the program: the attribute comes with the web module's loading.
     QApplication app(argc, argv);
     const brimlo::ui::SiteAddresses site{argv[1], argv[1]};
     const QString programDir = QString::fromLocal8Bit(argv[2]);

@@ -19,8 +19,6 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     unsetenv("BRIMLO_SPLASH_MS");
-    // As the program does, for the web module's engine.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     brimlo::gui::Dialogs::setAutoClose(0);

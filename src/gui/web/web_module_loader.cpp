@@ -24,6 +24,13 @@ ModuleState& state() {
 
 void load(ModuleState& s) {
     s.tried = true;
+    // The engine shares its OpenGL contexts. Set here, just before the
+    // engine's libraries load, and not before the application exists:
+    // there it would make Qt create a context (and load the GL driver) at
+    // every start, for pages that come later if at all. No context of ours
+    // exists before this one, so nothing misses the sharing.
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QStringList candidates;
     if (qEnvironmentVariableIsSet("BRIMLO_WEB_MODULE")) {
         candidates.append(qEnvironmentVariable("BRIMLO_WEB_MODULE"));

@@ -5,7 +5,9 @@
 #include "web/web_pane.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QPointer>
+#include <QSurfaceFormat>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
@@ -14,9 +16,27 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+// Qt's global share context, which the engine expects to find. Qt makes it
+// when the application starts with Qt::AA_ShareOpenGLContexts; the program
+// leaves that attribute off its start (it would load the GL driver at every
+// start) and the context is made here, before the first view.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
 namespace brimlo::gui {
 
 namespace {
+
+void ensureShareContext() {
+    if (qt_gl_global_share_context())
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
 
 // One profile for every pane, off the record: cookies, cache and history
 // stay in memory and go with the program. The engine's default profile is
@@ -161,5 +181,6 @@ private:
 
 extern "C" Q_DECL_EXPORT brimlo::gui::WebPane* brimloCreateWebPane(QWidget* parent,
                                                                    const brimlo::gui::WebPaneEvents* events) {
+    brimlo::gui::ensureShareContext();
     return new brimlo::gui::EnginePane(parent, events ? *events : brimlo::gui::WebPaneEvents{});
 }
