@@ -23,6 +23,7 @@ void usage(std::FILE* to) {
                  "                         ports: 0 picks a free one, 'off' leaves the service out\n"
                  "  --data-dir DIR         where received files and the authority's keys go (default sim-data)\n"
                  "  --journal FILE         one JSON line per received frame and error report\n"
+                 "  --web-down-file FILE   the web site stops listening while FILE exists\n"
                  "  --drop-uploads N       cut off the next N evidence uploads after acknowledging them\n"
                  "  --required-version V   client version accepted at login (default: the scenario's, 0201)\n"
                  "  --cycle-time MS        cycle time announced to clients, 1000..3600000 (default: the scenario's)\n"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
             options.dataDir = value;
         else if (arg == "--journal")
             options.journalPath = value;
+        else if (arg == "--web-down-file")
+            options.webDownFile = value;
         else if (arg == "--drop-uploads") {
             char* end = nullptr;
             const long n = std::strtol(value.c_str(), &end, 10);

@@ -77,7 +77,8 @@ std::unique_ptr<Simulator> Simulator::start(Scenario scenario, const SimOptions&
     }
 #endif
     if (options.httpPort >= 0) {
-        s->m_web = WebSite::start(*s->m_market, options.bindAddress, options.httpPort, error);
+        s->m_web = WebSite::start(*s->m_market, options.bindAddress, options.httpPort, error, &s->m_journal,
+                                  options.webDownFile);
         if (!s->m_web)
             return nullptr;
     }

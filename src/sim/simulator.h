@@ -20,6 +20,7 @@ struct SimOptions {
     int httpPort = 8080;
     std::string dataDir = "sim-data";
     std::string journalPath;     // empty: no journal
+    std::string webDownFile;     // while this file exists the web site is down
     std::string requiredVersion; // empty: the scenario's
     // Uploads cut off right after their request is acknowledged, to run a
     // client's recovery of an undelivered recording end to end.

@@ -4,6 +4,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <filesystem>
+
 namespace brimlo::sim {
 
 namespace {
@@ -39,9 +42,13 @@ std::string page(const std::string& title, const std::string& bodyHtml) {
 }
 
 // Form values arrive as the client's bytes: UTF-8 from a browser, CP949
-// from the messenger.
+// from the messenger. Only the body counts: a login in the address would
+// land in histories and logs.
 std::string formText(const httplib::Request& req, const char* key) {
-    return req.get_param_value(key);
+    httplib::Params body;
+    httplib::detail::parse_query_text(req.body, body);
+    auto it = body.find(key);
+    return it == body.end() ? std::string() : it->second;
 }
 
 const char* pageTitle(const std::string& name) {
@@ -85,10 +92,26 @@ std::string resolveReturnUrl(const std::string& rtUrl, const std::string& ownRoo
     return "/" + rest;
 }
 
-std::unique_ptr<WebSite> WebSite::start(Marketplace& market, const std::string& address, int port, std::string* error) {
-    std::unique_ptr<WebSite> site(new WebSite());
-    site->m_server = std::make_unique<httplib::Server>();
-    httplib::Server& srv = *site->m_server;
+WebSite::WebSite(Marketplace& market, Journal* journal) : m_market(market), m_journal(journal) {}
+
+std::unique_ptr<httplib::Server> WebSite::makeServer() {
+    auto server = std::make_unique<httplib::Server>();
+    httplib::Server& srv = *server;
+    Marketplace& market = m_market;
+
+    if (m_journal)
+        srv.set_logger([journal = m_journal](const httplib::Request& req, const httplib::Response& res) {
+            // Names only: the bridge form's values hold the member's OTP.
+            nlohmann::json fields = nlohmann::json::array();
+            for (const auto& [name, value] : req.params)
+                fields.push_back(name);
+            journal->note(0, "web", "http",
+                          {{"method", req.method},
+                           {"path", req.path},
+                           {"contentType", req.get_header_value("Content-Type")},
+                           {"fields", fields},
+                           {"status", res.status}});
+        });
 
     auto bridge = [&market](const httplib::Request& req, httplib::Response& res) {
         std::string user = formText(req, "sUserID");
@@ -116,11 +139,17 @@ std::unique_ptr<WebSite> WebSite::start(Marketplace& market, const std::string& 
         res.set_content(page(heading, body), "text/html; charset=utf-8");
     };
     srv.Post("/sol_messenger/sol_main_login_1.jsp", bridge);
-    srv.Get("/sol_messenger/sol_main_login_1.jsp", bridge);
+    srv.Get("/sol_messenger/sol_main_login_1.jsp", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 405;
+        res.set_content(page("잘못된 요청", "<h1>메신저에서 다시 로그인 해주세요.</h1>"), "text/html; charset=utf-8");
+    });
 
     srv.Get("/sol_messenger/banner.html", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page("배너", "<div style=\"background:#1b3a6b;color:white;padding:6px\">벨모라 아이템 거래 - "
-                                     "안전한 거래는 메신저와 함께</div>"),
+        // A strip 56 pixels high in the messenger: no margins, one line.
+        res.set_content("<!DOCTYPE html><html lang=\"ko\"><head><meta charset=\"utf-8\"><title>배너</title></head>"
+                        "<body style=\"margin:0;overflow:hidden;font-family:sans-serif\"><div style=\"background:"
+                        "#1b3a6b;color:white;height:56px;line-height:56px;text-align:center;font-size:13px;"
+                        "white-space:nowrap\">벨모라 아이템 거래 - 안전한 거래는 메신저와 함께</div></body></html>",
                         "text/html; charset=utf-8");
     });
 
@@ -160,15 +189,62 @@ std::unique_ptr<WebSite> WebSite::start(Marketplace& market, const std::string& 
             "text/html; charset=utf-8");
     });
 
-    int bound = port == 0 ? srv.bind_to_any_port(address) : (srv.bind_to_port(address, port) ? port : -1);
+    return server;
+}
+
+bool WebSite::listen(int port, std::string* error) {
+    m_server = makeServer();
+    const int bound =
+        port == 0 ? m_server->bind_to_any_port(m_address) : (m_server->bind_to_port(m_address, port) ? port : -1);
     if (bound <= 0) {
         if (error)
-            *error = "web site cannot listen on " + address + ":" + std::to_string(port);
-        return nullptr;
+            *error = "web site cannot listen on " + m_address + ":" + std::to_string(port);
+        m_server.reset();
+        return false;
     }
-    site->m_port = bound;
-    site->m_thread = std::thread([raw = site.get()] { raw->m_server->listen_after_bind(); });
+    m_port = bound;
+    m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });
+    return true;
+}
+
+std::unique_ptr<WebSite> WebSite::start(Marketplace& market, const std::string& address, int port, std::string* error,
+                                        Journal* journal, const std::string& downFile) {
+    std::unique_ptr<WebSite> site(new WebSite(market, journal));
+    site->m_address = address;
+    site->m_downFile = downFile;
+    if (!site->listen(port, error))
+        return nullptr;
+    if (!downFile.empty())
+        site->m_watcher = std::thread([raw = site.get()] { raw->watchDownFile(); });
     return site;
+}
+
+void WebSite::watchDownFile() {
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+        std::error_code ec;
+        const bool down = std::filesystem::exists(m_downFile, ec);
+        if (down && m_server) {
+            halt();
+            if (m_journal)
+                m_journal->note(0, "web", "site-down", {{"port", m_port}});
+        } else if (!down && !m_server) {
+            std::string error;
+            // The port may linger a moment after the last connection; the
+            // next look tries again.
+            if (listen(m_port, &error) && m_journal)
+                m_journal->note(0, "web", "site-up", {{"port", m_port}});
+        }
+        m_wake.wait_for(lock, std::chrono::milliseconds(100));
+    }
+}
+
+void WebSite::halt() {
+    if (m_server)
+        m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_server.reset();
 }
 
 WebSite::~WebSite() {
@@ -176,10 +252,15 @@ WebSite::~WebSite() {
 }
 
 void WebSite::stop() {
-    if (m_server)
-        m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_watcher.joinable())
+        m_watcher.join();
+    std::lock_guard lock(m_mutex);
+    halt();
 }
 
 } // namespace brimlo::sim

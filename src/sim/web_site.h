@@ -2,7 +2,10 @@
 
 #include "marketplace.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -16,10 +19,16 @@ namespace brimlo::sim {
 // bridge page that logs a member in with the OTP and shows a named page,
 // the panel pages, the banner and the site root with its return-address
 // redirect.
+//
+// Every request is journalled (method, path without query, content type,
+// the names of the form's fields, never their values, and the status). While
+// `downFile` (when given) exists the site does not listen at all, as a site
+// that cannot be reached; it listens again on the same port once the file
+// is gone.
 class WebSite {
 public:
-    static std::unique_ptr<WebSite> start(Marketplace& market, const std::string& address, int port,
-                                          std::string* error);
+    static std::unique_ptr<WebSite> start(Marketplace& market, const std::string& address, int port, std::string* error,
+                                          Journal* journal = nullptr, const std::string& downFile = {});
     ~WebSite();
     WebSite(const WebSite&) = delete;
     WebSite& operator=(const WebSite&) = delete;
@@ -27,9 +36,22 @@ public:
     void stop();
 
 private:
-    WebSite() = default;
+    WebSite(Marketplace& market, Journal* journal);
+    std::unique_ptr<httplib::Server> makeServer();
+    bool listen(int port, std::string* error);
+    void halt();
+    void watchDownFile();
+
+    Marketplace& m_market;
+    Journal* m_journal = nullptr;
+    std::string m_address;
+    std::string m_downFile;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
+    std::thread m_watcher;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_quit = false;
     int m_port = 0;
 };
 

@@ -71,6 +71,7 @@ startSim() {
     agentPort="$(sed 's/.* agent=\([0-9]*\).*/\1/' <<<"$ready")"
     evidencePort="$(sed 's/.* evidence=\([0-9]*\).*/\1/' <<<"$ready")"
     tsaPort="$(sed 's/.* tsa=\([0-9]*\).*/\1/' <<<"$ready")"
+    httpPort="$(sed 's/.* http=\([0-9-]*\).*/\1/' <<<"$ready")"
 }
 # The profile's settings, pointing the program at the simulator (the first
 # cycle's configuration announces the same ports); each argument is one more
@@ -87,19 +88,43 @@ startXvfb() {
     waitFor "[ -s '$WORK/display' ]" 30 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$WORK/display")"
 }
+# The main window's X window now. It changes once: the first web page's
+# view makes Qt create the window again with an OpenGL surface.
+mainWindow() {
+    xdotool search --onlyvisible --name '^브림로$' 2>/dev/null | tail -n1
+}
 # brimlo ($BRIMLO) with the trace on, VAR=value arguments added to its
 # environment; returns once the login layout shows. Sets window.
 startBrimlo() {
     env "$@" BRIMLO_TRACE_FILE="$TRACE" "$BRIMLO" >"$WORK/brimlo.log" 2>&1 &
     PIDS+=($!)
-    waitFor 'window="$(xdotool search --onlyvisible --classname brimlo 2>/dev/null | head -n1)"; [ -n "$window" ]' 30 ||
+    waitFor 'window="$(mainWindow)"; [ -n "$window" ]' 30 ||
         fail "no Brimlo window"
     waitFor '[ "$(lastLayout)" = login ]' 30 || fail "the login layout did not show"
 }
 focusWindow() {
+    # Logged in, the site's banner starts the web engine, and the window is
+    # made again under the pointer: wait until the banner has its page.
+    if [ "$(lastLayout)" = loggedIn ]; then
+        waitFor "grep -q '\"event\":\"page\",.*\"area\":\"banner\"\|\"area\":\"banner\",\"event\":\"page\"' '$TRACE'" 30 ||
+            fail "the banner never settled"
+        sleep 0.3
+    fi
+    window="$(mainWindow)"
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null ||
         xdotool windowfocus "$window"
 }
+
+# Types the member's ID and password into the login panel.
+typeLogin() {
+    focusWindow
+    xdotool type --delay 40 "$1"
+    xdotool key Return
+    xdotool type --delay 40 "$2"
+    xdotool key Return
+}
+# The newest page event of area $1 ("panel", "banner") in the trace.
+lastPage() { grep '"event":"page"' "$TRACE" 2>/dev/null | grep "\"area\":\"$1\"" | tail -n1; }
 
 # How many times the trace has placed button "$2" of window "$1".
 buttons() {

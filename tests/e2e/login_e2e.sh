@@ -16,8 +16,8 @@ startXvfb
 startBrimlo
 
 login() {
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null ||
-        xdotool windowfocus "$window"
+    xdotool windowactivate --sync "$(mainWindow)" 2>/dev/null || xdotool windowfocus --sync "$(mainWindow)" 2>/dev/null ||
+        xdotool windowfocus "$(mainWindow)"
     xdotool type --delay 40 "$1"
     xdotool key Return
     xdotool type --delay 40 "$2"
@@ -60,7 +60,7 @@ logout)
     waitFor "[ \$(count '\"type\":\"0x21\"' '$JOURNAL') -ge 2 ]" 20 || fail "the cycle timer did not run after login"
     # The frame's menu "브림로(&B)" and its item "로그아웃(&N)", by their mnemonics.
     for attempt in 1 2 3; do
-        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+        xdotool windowactivate --sync "$(mainWindow)" 2>/dev/null || xdotool windowfocus "$(mainWindow)" 2>/dev/null
         xdotool key --clearmodifiers alt+b
         sleep 0.5
         xdotool key n

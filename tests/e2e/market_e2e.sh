@@ -44,13 +44,10 @@ writeServerSettings
 startXvfb
 startBrimlo
 
-focusWindow
-xdotool type --delay 40 demo
-xdotool key Return
-xdotool type --delay 40 demo1234
-xdotool key Return
+typeLogin demo demo1234
 waitFor '[ "$(lastLayout)" = loggedIn ]' 30 || fail "the logged-in layout did not show"
-clickButton top "물품등록/검색" 0
+focusWindow
+clickButton main "물품등록/검색" 0
 waitFor 'grep -q "\"text\":\"tab:물품검색\"" "$TRACE"' 15 || fail "the marketplace window did not open"
 
 case "$CASE" in

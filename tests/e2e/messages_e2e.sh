@@ -22,8 +22,8 @@ writeServerSettings "Server%20Message%20Noti=$noti" "MsgBox%20IdleTime=30000"
 startXvfb
 startBrimlo BRIMLO_SPLASH_MS=0
 
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null ||
-    xdotool windowfocus "$window"
+xdotool windowactivate --sync "$(mainWindow)" 2>/dev/null || xdotool windowfocus --sync "$(mainWindow)" 2>/dev/null ||
+    xdotool windowfocus "$(mainWindow)"
 xdotool type --delay 40 demo
 xdotool key Return
 xdotool type --delay 40 demo1234

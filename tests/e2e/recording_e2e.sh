@@ -41,7 +41,8 @@ waitFor 'grep "\"event\":\"recordRow\"" "$TRACE" | tail -n1 | grep -q "\"startTi
     fail "no start tooltip naming F9"
 
 # The selling tree's tab, then the trade typed into the tree.
-xdotool mousemove --window "$window" 60 152 click 1
+focusWindow
+xdotool mousemove --window "$(mainWindow)" 60 152 click 1
 waitFor '[ -n "$(caption sell 2)" ]' 20 || fail "no selling tree"
 focusWindow
 xdotool type --delay 60 "[10003"

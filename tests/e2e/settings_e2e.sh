@@ -28,7 +28,7 @@ case "$CASE" in
 autostart_off)
     # "브림로(&B)" then "환경설정(&E)", by their mnemonics.
     for attempt in 1 2 3; do
-        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+        xdotool windowactivate --sync "$(mainWindow)" 2>/dev/null || xdotool windowfocus "$(mainWindow)" 2>/dev/null
         xdotool key --clearmodifiers alt+b
         sleep 0.5
         xdotool key e

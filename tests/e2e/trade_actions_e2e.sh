@@ -120,7 +120,7 @@ selling)
     # The selling tree: its tab button, right below the top buttons (the
     # view's own layout, under the frame's menu bar).
     focusWindow
-    xdotool mousemove --window "$window" 60 152 click 1
+    xdotool mousemove --window "$(mainWindow)" 60 152 click 1
     # The buyer pays about 15 s after the trade was first sent.
     waitFor '[ "$(caption sell 2)" = "인계확인하실물품(3)" ]' 40 || fail "the buyer did not pay: $(caption sell 2)"
     walkCode 10001 13579 S

@@ -5,6 +5,12 @@
 #include <httplib.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace brimlo::sim::test {
 namespace {
@@ -86,6 +92,111 @@ TEST(SimWeb, BridgeShowsTheNamedPageForTheLoggedInMemberOnly) {
     auto banner = web.Get("/sol_messenger/banner.html");
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->status, 200);
+}
+
+// Each request is journalled by method, path, content type and field names;
+// the OTP, in the query or the body, never reaches the journal. The login
+// is taken from a POST body only.
+TEST(SimWeb, RequestsAreJournalledWithoutTheirValues) {
+    brimlo::test::TempDir dir;
+    std::string error;
+    auto scenario = parseScenario(R"({"members":[{"id":"kim","password":"pw","name":"김철수"}]})", &error);
+    ASSERT_TRUE(scenario) << error;
+    SimOptions o;
+    o.agentPort = 0;
+    o.evidencePort = -1;
+    o.tsaPort = -1;
+    o.httpPort = 0;
+    o.dataDir = (dir / "data").string();
+    o.journalPath = (dir / "journal.jsonl").string();
+    auto sim = Simulator::start(std::move(*scenario), o, &error);
+    ASSERT_TRUE(sim) << error;
+    RawClient c(sim->agentPort());
+    c.send(rawFrame(0x11, "<UserID>kim<Pwd>pw<Version>0201"));
+    const std::string otp = tagValue(c.next().body, "OTP");
+    ASSERT_FALSE(otp.empty());
+
+    httplib::Client web("127.0.0.1", sim->httpPort());
+    auto post = web.Post("/sol_messenger/sol_main_login_1.jsp", "sUserID=kim&sOTP=" + otp + "&sPageName=sol_chart.jsp",
+                         "application/x-www-form-urlencoded");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 200);
+    // The same form in the address is refused.
+    auto get = web.Get("/sol_messenger/sol_main_login_1.jsp?sUserID=kim&sOTP=" + otp + "&sPageName=sol_chart.jsp");
+    ASSERT_TRUE(get);
+    EXPECT_NE(get->status, 200);
+    auto inQuery = web.Post("/sol_messenger/sol_main_login_1.jsp?sUserID=kim&sOTP=" + otp + "&sPageName=x.jsp", "",
+                            "application/x-www-form-urlencoded");
+    ASSERT_TRUE(inQuery);
+    EXPECT_EQ(inQuery->status, 403);
+    sim.reset();
+
+    std::ifstream in(o.journalPath);
+    std::vector<nlohmann::json> http;
+    std::string line;
+    while (std::getline(in, line)) {
+        // The OTP travels in the login reply and the cycle frames only.
+        auto j = nlohmann::json::parse(line);
+        if (j.value("event", "") != "http")
+            continue;
+        EXPECT_EQ(line.find(otp), std::string::npos) << line;
+        http.push_back(j["data"]);
+    }
+    // Each line is written once its answer has gone out, so two requests on
+    // two connections may be journalled in either order.
+    ASSERT_EQ(http.size(), 3u);
+    auto find = [&](const char* method, int status) {
+        for (const auto& h : http)
+            if (h["method"] == method && h["status"] == status)
+                return h;
+        ADD_FAILURE() << "no " << method << " answered " << status;
+        return nlohmann::json::object();
+    };
+    const auto login = find("POST", 200);
+    EXPECT_EQ(login["path"], "/sol_messenger/sol_main_login_1.jsp");
+    EXPECT_EQ(login["contentType"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(login["fields"], nlohmann::json::array({"sOTP", "sPageName", "sUserID"}));
+    EXPECT_EQ(find("GET", 405)["path"], "/sol_messenger/sol_main_login_1.jsp");
+    EXPECT_EQ(find("POST", 403)["path"], "/sol_messenger/sol_main_login_1.jsp");
+}
+
+// While the down file exists the site does not listen; it comes back on the
+// same port once the file is gone.
+TEST(SimWeb, DownFileTakesTheSiteOffAndBack) {
+    brimlo::test::TempDir dir;
+    std::string error;
+    auto scenario = parseScenario(R"({"members":[{"id":"kim","password":"pw","name":"김철수"}]})", &error);
+    ASSERT_TRUE(scenario) << error;
+    SimOptions o;
+    o.agentPort = 0;
+    o.evidencePort = -1;
+    o.tsaPort = -1;
+    o.httpPort = 0;
+    o.dataDir = (dir / "data").string();
+    o.webDownFile = (dir / "down").string();
+    auto sim = Simulator::start(std::move(*scenario), o, &error);
+    ASSERT_TRUE(sim) << error;
+    const int port = sim->httpPort();
+    auto reachable = [port] {
+        httplib::Client web("127.0.0.1", port);
+        web.set_connection_timeout(1);
+        auto r = web.Get("/sol_messenger/banner.html");
+        return r && r->status == 200;
+    };
+    auto waitFor = [](auto condition) {
+        for (int i = 0; i < 50; ++i) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    ASSERT_TRUE(reachable());
+    std::ofstream(o.webDownFile).put('x');
+    EXPECT_TRUE(waitFor([&] { return !reachable(); }));
+    std::filesystem::remove(o.webDownFile);
+    EXPECT_TRUE(waitFor(reachable));
+    EXPECT_EQ(sim->httpPort(), port);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "base/evidence_folder.h"
 #include "base/xdg_autostart.h"
 #include "common/sound_player.h"
-#include "common/ui_trace.h"
 #include "market/market_module.h"
 #include "messages/messages_module.h"
 #include "messages/notes_module.h"
@@ -33,7 +32,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
-#include <QToolButton>
 
 #include <cstdio>
 #include <unistd.h>
@@ -134,6 +132,8 @@ void Composition::connectCommands() {
     });
     QObject::connect(&m_host->buttons(), &PanelButtons::topButtonClicked, m_frame.get(),
                      [&view](int index) { view.onTopButton(index); });
+    // A page that did not load is loaded again by its button.
+    QObject::connect(&m_host->panel(), &MainPanel::pageFailed, m_frame.get(), [&view] { view.panelPageFailed(); });
     m_host->buttons().setTopButtonsEnabled(true);
     QObject::connect(m_frame.get(), &MainWindow::siteHomeRequested, m_frame.get(),
                      [&view] { view.sitePages().OpenSiteHome(); });
@@ -151,17 +151,6 @@ void Composition::connectCommands() {
         links->attach(header.memberNameLabel(), ui::returnUrl::PersonalData);
         links->attach(header.moneyLabel(), ui::returnUrl::Account);
         links->attach(header.messageLabel(), ui::returnUrl::Messages);
-    });
-    // Scripted runs find the top buttons by their captions.
-    QObject::connect(m_host, &ViewHost::loggedInLayoutShown, m_frame.get(), [this] {
-        if (!trace::enabled())
-            return;
-        QTimer::singleShot(0, m_frame.get(), [this] {
-            for (int i = 0; i < 10; ++i) {
-                QToolButton* b = m_host->buttons().topButton(i);
-                trace::button(QStringLiteral("top"), b->text(), QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
-            }
-        });
     });
 
     QObject::connect(m_tray, &TrayController::loginRequested, m_frame.get(), [&view] { view.OnBtnlogin(); });

@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
         return commandLine.exitCode;
     }
 
+    // Qt::AA_ShareOpenGLContexts is set by the web module's loader, not
+    // here: set before the application exists, it makes Qt create an OpenGL
+    // context at once, which loads the GL driver (Mesa and LLVM on a plain X
+    // server) at every start and doubles the time to the login layout.
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brimlo"));
     QCoreApplication::setApplicationName(QStringLiteral("Brimlo"));

@@ -188,6 +188,25 @@ void boxAnswer(const QString& text, bool ok) {
         write("boxAnswer", {{QStringLiteral("text"), text}, {QStringLiteral("ok"), ok}});
 }
 
+void page(const char* area, const QUrl& url, const QString& title, const QString& text, const char* outcome) {
+    // Never the query: a page's address may carry what only the site is to see.
+    const QString address = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    if (g_recorder)
+        Recorder::keep(g_recorder->m_pages, QString::fromLatin1(area) + QLatin1Char('|') + address + QLatin1Char('|') +
+                                                title + QLatin1Char('|') + QString::fromLatin1(outcome));
+    if (enabled())
+        write("page", {{QStringLiteral("area"), QString::fromLatin1(area)},
+                       {QStringLiteral("url"), address},
+                       {QStringLiteral("title"), title},
+                       {QStringLiteral("text"), text.left(2000)},
+                       {QStringLiteral("outcome"), QString::fromLatin1(outcome)}});
+}
+
+void webModuleMissing(const QString& reason) {
+    if (enabled())
+        write("webModuleMissing", {{QStringLiteral("reason"), reason}});
+}
+
 Recorder::Recorder() : m_previous(g_recorder) {
     g_recorder = this;
 }
@@ -201,6 +220,7 @@ void Recorder::clear() {
     m_boxes.clear();
     m_sounds.clear();
     m_dialogs.clear();
+    m_pages.clear();
 }
 
 } // namespace brimlo::gui::trace

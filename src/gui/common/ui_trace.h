@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QUrl>
 
 #include <deque>
 #include <string>
@@ -59,6 +60,12 @@ void rows(const QString& window, const QString& list, const QStringList& rows);
 void recordRow(const QString& looks, const QString& startTip, int rangeHigh, int position);
 // A question box was answered (OK true).
 void boxAnswer(const QString& text, bool ok);
+// A page is shown in "panel" or "banner": its address without query or
+// fragment, title, text, and how it came ("loaded", "refused", "unreachable",
+// "local", "light" when there is no web module).
+void page(const char* area, const QUrl& url, const QString& title, const QString& text, const char* outcome);
+// The web module could not be loaded: site pages show in the light view.
+void webModuleMissing(const QString& reason);
 
 // In-process tests read the same events back from memory. While a Recorder
 // lives, each kind keeps its last kLimit entries, oldest first; without one
@@ -76,6 +83,8 @@ public:
     QStringList sounds() const { return {m_sounds.begin(), m_sounds.end()}; }
     // "title|text" per dialog opened.
     QStringList dialogs() const { return {m_dialogs.begin(), m_dialogs.end()}; }
+    // "area|url|title|outcome" per page shown.
+    QStringList pages() const { return {m_pages.begin(), m_pages.end()}; }
     void clear();
 
 private:
@@ -83,6 +92,7 @@ private:
     friend void messageBox(const QString&);
     friend void sound(const QString&);
     friend void dialog(const QString&, const QString&);
+    friend void page(const char*, const QUrl&, const QString&, const QString&, const char*);
     template <typename T> static void keep(std::deque<T>& ring, const T& value) {
         if (ring.size() == kLimit)
             ring.pop_front();
@@ -94,6 +104,7 @@ private:
     std::deque<QString> m_boxes;
     std::deque<QString> m_sounds;
     std::deque<QString> m_dialogs;
+    std::deque<QString> m_pages;
 };
 
 } // namespace brimlo::gui::trace

@@ -2,6 +2,7 @@
 
 #include "common/lazy_icon.h"
 #include "common/qt_text.h"
+#include "common/ui_trace.h"
 #include "view/geometry.h"
 #include "view/main_panel.h"
 
@@ -170,6 +171,9 @@ void PanelButtons::place(QSize size) {
     for (int i = 0; i < 10; ++i) {
         m_top[i]->setGeometry(5 + (i % 5) * bw, viewgeo::kTopButtonsY + (i / 5) * 24, bw, 22);
         fitCaption(i);
+        if (trace::enabled() && m_top[i]->window()->isVisible())
+            trace::button(QStringLiteral("main"), m_top[i]->text(),
+                          QRect(m_top[i]->mapToGlobal(QPoint(0, 0)), m_top[i]->size()));
     }
     m_tabSell->setGeometry(5, viewgeo::kTabsY, (W - 10) / 2, 24);
     m_tabBuy->setGeometry(5 + (W - 10) / 2, viewgeo::kTabsY, (W - 10) / 2, 24);

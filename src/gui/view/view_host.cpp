@@ -24,7 +24,7 @@ ViewHost::ViewHost(QString programDir, ModelessWindows& modeless, QWidget* paren
     // Made in this order so the stacking (and the tab order) stays: the
     // status label over the panel, the login boxes in reading order.
     m_banner = std::make_unique<Banner>(this);
-    m_panel = new MainPanel(this, *m_banner);
+    m_panel = new MainPanel(this, *m_banner, programDir);
     m_login = new LoginPanel(this);
     m_status = std::make_unique<StatusLabel>(this);
     // These two make their widgets only when the logged-in layout shows.
