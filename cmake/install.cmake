@@ -21,6 +21,10 @@ install(TARGETS brimlo RUNTIME DESTINATION bin COMPONENT brimlo)
 install(TARGETS evidence quillsafe trqcapture keyhook
     LIBRARY DESTINATION ${BRIMLO_INSTALL_LIBDIR} COMPONENT brimlo NAMELINK_SKIP)
 install(TARGETS brimlo_sound LIBRARY DESTINATION ${BRIMLO_INSTALL_LIBDIR} COMPONENT brimlo)
+# The web engine's module, loaded at the first site page.
+if(TARGET brimlo_web)
+    install(TARGETS brimlo_web LIBRARY DESTINATION ${BRIMLO_INSTALL_LIBDIR} COMPONENT brimlo)
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/Sound ${PROJECT_SOURCE_DIR}/assets/Images
     ${PROJECT_SOURCE_DIR}/assets/HTML DESTINATION share/brimlo COMPONENT brimlo)
 
