@@ -34,6 +34,9 @@ MarketDialog::MarketDialog(market::AutoRegistration& entries, market::GameLists&
     m_registration = new RegistrationTab(m_tabs);
     m_auto = new AutoRegistrationTab(entries, m_tabs);
     m_tabs->addTab(m_registration, QStringLiteral("물품등록"));
+    for (ItemFields* fields : {&m_registration->fields(), &m_auto->fields()})
+        connect(fields, &ItemFields::picturesChanged, this,
+                [this] { QTimer::singleShot(0, this, [this] { traceControls(); }); });
     m_tabs->addTab(m_auto, QStringLiteral("자동등록"));
     m_setup = new SetupTab(lists, m_tabs);
     connect(m_setup, &SetupTab::listsShown, this, [this] { QTimer::singleShot(0, this, [this] { traceControls(); }); });

@@ -358,6 +358,7 @@ void ItemFields::onBrowse(int i) {
     if (!path.empty()) {
         path.clear();
         refresh();
+        emit picturesChanged();
         return;
     }
     const QString chosen = choosePicture ? choosePicture(this) : QString();
@@ -371,6 +372,7 @@ void ItemFields::onBrowse(int i) {
     }
     path = chosen.toStdString();
     refresh();
+    emit picturesChanged();
 }
 
 // ---------------------------------------------------------------- the tab

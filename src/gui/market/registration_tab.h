@@ -77,6 +77,8 @@ signals:
     void gameChanged(bool premiumBooked);
     // The sale/purchase choice changed (the services panel follows).
     void saleChanged();
+    // A picture was chosen or let go.
+    void picturesChanged();
 
 private:
     void layoutRows();
