@@ -110,7 +110,8 @@ search)
         fail "the detail does not show three pictures"
     [ "$(ls "$XDG_CACHE_HOME/Brimlo/Images" | grep -c '^DetailSearchFile0[123]\.')" = 3 ] ||
         fail "three pictures were not kept: $(ls "$XDG_CACHE_HOME/Brimlo/Images")"
-    xdotool key Return
+    clickButton "물품 상세 정보" 확인 0
+    waitFor '! xdotool search --onlyvisible --name "^물품 상세 정보$" >/dev/null 2>&1' 10 || fail "the detail did not close"
     ;;
 register)
     setUpGames

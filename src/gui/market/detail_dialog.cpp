@@ -1,6 +1,7 @@
 #include "market/detail_dialog.h"
 
 #include "common/qt_text.h"
+#include "common/ui_trace.h"
 
 #include <QHeaderView>
 #include <QImageReader>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <string_view>
 
@@ -114,6 +116,18 @@ DetailDialog::DetailDialog(const market::DetailView& v, const market::DetailPict
     m_ok->setGeometry(u.rect(264, buttonsY, 60, 14));
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     setFixedSize(u.size(330, buttonsY + 20));
+}
+
+void DetailDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Scripted runs close it (or ask) where its buttons are.
+    QTimer::singleShot(0, this, [this] {
+        if (!trace::enabled())
+            return;
+        for (QPushButton* b : {m_ok, m_request, m_store})
+            if (b->isVisible())
+                trace::button(windowTitle(), b->text(), QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+    });
 }
 
 QLabel* DetailDialog::field(const char* name) const {

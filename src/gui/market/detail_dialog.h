@@ -37,6 +37,9 @@ signals:
     void tradePageRequested(const QString& page);
     void storePageRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     DialogUnits m_units;
     std::array<QLabel*, 3> m_pictures{};
