@@ -127,7 +127,10 @@ void searchPage(const fs::path& folder) {
     market::AutoRegUsagePort usage;
     market::GameLists lists(folder / "lists", folder, boxes, usage);
     market::MarketClient client({exchange, io, connections, quiet, status, messages,
-                                 [] { return market::MemberIds{"OTP", "kim"}; }, lists, folder / "images"});
+                                 [] {
+                                     return market::MemberIds{"OTP", "kim"};
+                                 },
+                                 lists, folder / "images"});
     gui::SearchTab tab(client, lists);
     tab.resize(800, 600);
     tab.show();
@@ -302,12 +305,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (only.empty() || only == "setup") {
-    const auto [ours20, bare20] = setupMove(folder, 20000, 2000);
-    const auto [ours10, bare10] = setupMove(folder, 10000, 1000);
-    std::printf("setup tab, add all: 2,000 of 20,000 servers: ours %.1f ms, bare QListWidget %.1f ms: %.2fx (goal <= 3x)\n",
-                ours20, bare20, ours20 / bare20);
-    std::printf("                    1,000 of 10,000 servers: ours %.1f ms, bare %.1f ms: %.2fx; growth x2 size: %.2fx\n",
-                ours10, bare10, ours10 / bare10, ours20 / ours10);
+        const auto [ours20, bare20] = setupMove(folder, 20000, 2000);
+        const auto [ours10, bare10] = setupMove(folder, 10000, 1000);
+        std::printf(
+            "setup tab, add all: 2,000 of 20,000 servers: ours %.1f ms, bare QListWidget %.1f ms: %.2fx (goal <= 3x)\n",
+            ours20, bare20, ours20 / bare20);
+        std::printf(
+            "                    1,000 of 10,000 servers: ours %.1f ms, bare %.1f ms: %.2fx; growth x2 size: %.2fx\n",
+            ours10, bare10, ours10 / bare10, ours20 / ours10);
     }
     if (only == "setup") {
         fs::remove_all(folder);
@@ -331,8 +336,8 @@ int main(int argc, char** argv) {
     const auto [bareFirst, bareLast] = child("detail-bare");
     std::printf("detail with three 6000x4000 JPEGs (%.1f MiB together), peak memory after 1 and 100 openings:\n",
                 bytes / 1048576.0);
-    std::printf("  ours %ld -> %ld KiB, bare QLabel %ld -> %ld KiB: %.2fx (goal <= 1.5x), ours grew %.2fx\n",
-                oursFirst, oursLast, bareFirst, bareLast, bareLast ? double(oursLast) / bareLast : 0.0,
+    std::printf("  ours %ld -> %ld KiB, bare QLabel %ld -> %ld KiB: %.2fx (goal <= 1.5x), ours grew %.2fx\n", oursFirst,
+                oursLast, bareFirst, bareLast, bareLast ? double(oursLast) / bareLast : 0.0,
                 oursFirst ? double(oursLast) / oursFirst : 0.0);
     fs::remove_all(folder);
     return 0;

@@ -23,11 +23,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <thread>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -71,8 +71,8 @@ private:
         const int width = DisplayWidth(display, screen);
         const int band = 256;
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * band);
-        XImage* image = XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
-                                     0, reinterpret_cast<char*>(pixels.data()), width, band, 32, 0);
+        XImage* image = XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, 0,
+                                     reinterpret_cast<char*>(pixels.data()), width, band, 32, 0);
         GC gc = XCreateGC(display, RootWindow(display, screen), 0, nullptr);
         std::minstd_rand random(7);
         int y = 0;
@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stop: %d %s\n", r, TRQ_EVI_GetErrorReason(r));
         return 1;
     }
-    std::printf("queued-call delay on the window's thread, %d s each, recording the whole screen at %d fps\n",
-                seconds, fps);
+    std::printf("queued-call delay on the window's thread, %d s each, recording the whole screen at %d fps\n", seconds,
+                fps);
     std::printf("  idle:      median %8.1f us, p99 %8.1f us (%zu calls)\n", idle.median, idle.p99, idle.samples);
     std::printf("  recording: median %8.1f us, p99 %8.1f us (%zu calls, %lld bytes recorded)\n", recording.median,
                 recording.p99, recording.samples, static_cast<long long>(receiver.bytes()));

@@ -57,6 +57,15 @@ std::optional<Fault> AutoRegistration::checkCount(const std::string& count, int&
     return std::nullopt;
 }
 
+bool AutoRegistration::checkEntry(const ItemValues& item, const std::string& count, int& total) {
+    std::optional<Fault> f = validateItem(item);
+    if (!f)
+        f = checkCount(count, total);
+    if (f)
+        tell(*f);
+    return !f;
+}
+
 AutoRegRow AutoRegistration::row(int index) const {
     const AutoRegEntry& e = m_entries.at(static_cast<std::size_t>(index));
     AutoRegRow r;
@@ -106,13 +115,8 @@ bool AutoRegistration::add(const ItemValues& item, int interval, const std::stri
         return false;
     }
     int total = 0;
-    std::optional<Fault> f = validateItem(item);
-    if (!f)
-        f = checkCount(count, total);
-    if (f) {
-        tell(*f);
+    if (!checkEntry(item, count, total))
         return false;
-    }
     AutoRegEntry e;
     e.item = item;
     e.interval = validInterval(interval) ? interval : 10;
@@ -124,13 +128,8 @@ bool AutoRegistration::add(const ItemValues& item, int interval, const std::stri
 
 bool AutoRegistration::modify(int index, const ItemValues& item, int interval, const std::string& count) {
     int total = 0;
-    std::optional<Fault> f = validateItem(item);
-    if (!f)
-        f = checkCount(count, total);
-    if (f) {
-        tell(*f);
+    if (!checkEntry(item, count, total))
         return false;
-    }
     if (index < 0 || index >= static_cast<int>(m_entries.size())) {
         m_port.messageBox("위의 리스트 중에서 수정할 항목을 선택해 주세요");
         return false;

@@ -81,6 +81,8 @@ public:
 
 private:
     std::optional<Fault> checkCount(const std::string& count, int& value) const;
+    // The form's item checks, then the count; a fault is told and focused.
+    bool checkEntry(const ItemValues& item, const std::string& count, int& total);
     void tell(const Fault& f);
     void notify();
     long long dueMoment(const AutoRegEntry& e, long long now) const;

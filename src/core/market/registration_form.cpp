@@ -11,11 +11,11 @@ namespace {
 
 // The request's tags: a value holding one would end its field early.
 constexpr const char* kRequestTags[] = {
-    "<OTP>",          "<UserID>",     "<Store#>",       "<Type>",        "<ImmediateType>", "<GameName>",
-    "<ServerName>",   "<ItemType>",   "<Title>",        "<Content>",     "<Price>",         "<TradeComType>",
-    "<SellGameMoney>", "<PartitionUnit>", "<UnitPrice>", "<RemainUnit>", "<SmallestUnit>",  "<ServiceComType>",
-    "<MainType>",     "<MainTime>",   "<ServerType>",   "<ServerTime>",  "<ColorType>",     "<ColorTime>",
-    "<IconType>",     "<IconTime>",   "<AttachCount>"};
+    "<OTP>",           "<UserID>",        "<Store#>",     "<Type>",       "<ImmediateType>", "<GameName>",
+    "<ServerName>",    "<ItemType>",      "<Title>",      "<Content>",    "<Price>",         "<TradeComType>",
+    "<SellGameMoney>", "<PartitionUnit>", "<UnitPrice>",  "<RemainUnit>", "<SmallestUnit>",  "<ServiceComType>",
+    "<MainType>",      "<MainTime>",      "<ServerType>", "<ServerTime>", "<ColorType>",     "<ColorTime>",
+    "<IconType>",      "<IconTime>",      "<AttachCount>"};
 
 // Numbers longer than this are refused: their products and sums stay
 // inside 64 bits.
@@ -288,9 +288,9 @@ std::optional<Fault> validateServices(const ItemValues& v, const ServiceValues& 
         if (!s.payWithPoints && balances.money < total)
             return Fault{"rez가 부족합니다.", Field::None};
         if (s.payWithPoints && balances.points < total)
-            return Fault{text::format("부가서비스를 사용할 rezi가 부족합니다.\r\n현재 rezi는 [%lld점]입니다.",
-                                      balances.points),
-                         Field::None};
+            return Fault{
+                text::format("부가서비스를 사용할 rezi가 부족합니다.\r\n현재 rezi는 [%lld점]입니다.", balances.points),
+                Field::None};
     }
     return std::nullopt;
 }

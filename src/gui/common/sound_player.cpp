@@ -1,8 +1,8 @@
 #include "common/sound_player.h"
 
+#include "common/module_paths.h"
 #include "common/ui_trace.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -18,14 +18,10 @@ SoundPlayer::CreateEffect SoundPlayer::createEffect() {
     if (m_moduleTried)
         return m_create;
     m_moduleTried = true;
-    // Next to the program in the build tree, in lib/brimlo/ where it is
-    // installed; programs built elsewhere in the build tree (the tests) find
-    // it where it was built.
-    const QString dir = QCoreApplication::applicationDirPath();
-    QStringList candidates{dir + QLatin1Char('/') + QLatin1String(kModuleName),
-                           dir + QStringLiteral("/../lib/brimlo/") + QLatin1String(kModuleName)};
 #ifdef BRIMLO_SOUND_MODULE
-    candidates.append(QStringLiteral(BRIMLO_SOUND_MODULE));
+    const QStringList candidates = moduleCandidates(kModuleName, BRIMLO_SOUND_MODULE);
+#else
+    const QStringList candidates = moduleCandidates(kModuleName, nullptr);
 #endif
     QString errors;
     for (const QString& path : candidates) {

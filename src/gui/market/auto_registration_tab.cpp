@@ -81,9 +81,8 @@ AutoRegistrationTab::AutoRegistrationTab(market::AutoRegistration& entries, QWid
 
     connect(m_add, &QPushButton::clicked, this,
             [this] { m_entries.add(m_form.item(), intervalMinutes(), toUtf8(m_count->text())); });
-    connect(m_modify, &QPushButton::clicked, this, [this] {
-        m_entries.modify(selectedEntry(), m_form.item(), intervalMinutes(), toUtf8(m_count->text()));
-    });
+    connect(m_modify, &QPushButton::clicked, this,
+            [this] { m_entries.modify(selectedEntry(), m_form.item(), intervalMinutes(), toUtf8(m_count->text())); });
     connect(m_delete, &QPushButton::clicked, this, [this] { m_entries.removeSelected(selectedEntry()); });
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row) {
         const int entry = m_grid->item(row, 0) ? m_grid->item(row, 0)->data(Qt::UserRole).toInt() : -1;
@@ -157,8 +156,8 @@ void AutoRegistrationTab::refreshGrid() {
     for (int entry = 0; entry < static_cast<int>(entries.size()); ++entry) {
         const int row = static_cast<int>(entries.size()) - 1 - entry;
         const market::AutoRegRow r = m_entries.row(entry);
-        const std::string cells[] = {r.number,  r.state, r.gameServer, r.kind,      r.price,
-                                     r.title,   r.interval, r.total,   r.remaining, r.failures};
+        const std::string cells[] = {r.number, r.state,    r.gameServer, r.kind,      r.price,
+                                     r.title,  r.interval, r.total,      r.remaining, r.failures};
         for (int column = 0; column < 10; ++column) {
             auto* cell = new QTableWidgetItem(fromUtf8(cells[column]));
             cell->setBackground(windowsColour(r.background));

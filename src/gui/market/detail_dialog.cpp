@@ -48,9 +48,8 @@ DetailDialog::DetailDialog(const market::DetailView& v, const market::DetailPict
         const char* caption;
         std::string value;
     } rows[] = {
-        {"gameServer", "게임/서버", v.gameServer}, {"serial", "물품번호", v.serial},
-        {"kind", "물품종류", v.kind},              {"saleType", "판매방식", v.saleType},
-        {"price", "가격", v.price},                {"quantity", "수량", v.quantity},
+        {"gameServer", "게임/서버", v.gameServer}, {"serial", "물품번호", v.serial}, {"kind", "물품종류", v.kind},
+        {"saleType", "판매방식", v.saleType},      {"price", "가격", v.price},       {"quantity", "수량", v.quantity},
         {"created", "등록일시", v.created},        {"title", "제목", v.title},
     };
     int y = 6;

@@ -43,7 +43,8 @@ MarketDialog::MarketDialog(market::AutoRegistration& entries, market::GameLists&
     m_tabs->addTab(m_setup, QStringLiteral("게임/서버등록"));
     m_search = new SearchTab(client, lists, m_tabs);
     m_tabs->addTab(m_search, QStringLiteral("물품검색"));
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { QTimer::singleShot(0, this, [this] { traceControls(); }); });
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { traceControls(); }); });
 }
 
 void MarketDialog::showEvent(QShowEvent* event) {
@@ -100,9 +101,8 @@ void MarketDialog::traceControls() {
             continue;
         if (auto* b = qobject_cast<QAbstractButton*>(w))
             traceWidget(b->text().remove(QLatin1Char('&')), b);
-        else if (!w->objectName().isEmpty() &&
-                 (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
-                  qobject_cast<QListWidget*>(w)))
+        else if (!w->objectName().isEmpty() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                                                qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QListWidget*>(w)))
             traceWidget(w->objectName(), w);
     }
     if (tab == m_setup) {

@@ -10,7 +10,7 @@ namespace brimlo::market {
 class AutoRegistration;
 class GameLists;
 class MarketClient;
-}
+} // namespace brimlo::market
 
 namespace brimlo::gui {
 

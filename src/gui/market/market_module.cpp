@@ -6,9 +6,9 @@
 #include "common/qt_text.h"
 #include "common/ui_trace.h"
 #include "market/auto_registration_tab.h"
+#include "market/detail_dialog.h"
 #include "market/market_dialog.h"
 #include "market/registration_sender.h"
-#include "market/detail_dialog.h"
 #include "market/search_tab.h"
 #include "market/setup_tab.h"
 #include "messages/message_center.h"
@@ -24,8 +24,9 @@ namespace brimlo::gui {
 MarketModule::MarketModule(app::MainView& view, messages::MessageCenter& messages, QWidget* dialogParent,
                            const QString& programDir)
     : m_view(view), m_dialogParent(dialogParent),
-      m_auto(*this, [this](const market::AutoRegEntry& e) { return sendEntry(e); },
-             [] { return static_cast<long long>(std::time(nullptr)); }),
+      m_auto(
+          *this, [this](const market::AutoRegEntry& e) { return sendEntry(e); },
+          [] { return static_cast<long long>(std::time(nullptr)); }),
       m_messages(messages), m_programDir(programDir) {
     market::MarketCoreOptions options;
     options.programDir = programDir.toStdString();

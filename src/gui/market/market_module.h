@@ -23,8 +23,6 @@ class MessageCenter;
 
 namespace brimlo::gui {
 
-
-
 // The marketplace: owns the view's market state (auto registration lives
 // here, not in the dialog, so entries keep running while the window is
 // closed), implements the market seam and opens the marketplace window.

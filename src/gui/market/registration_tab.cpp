@@ -130,9 +130,8 @@ ItemFields::ItemFields(market::RegistrationForm& form, QWidget* parent)
         m_preview[i] = new QPushButton(QStringLiteral("미리보기"), this);
         m_preview[i]->setGeometry(u.rect(198, y, 38, 12));
         connect(m_browse[i], &QPushButton::clicked, this, [this, i] { onBrowse(i); });
-        connect(m_preview[i], &QPushButton::clicked, this, [this, i] {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(m_images[i]->text()));
-        });
+        connect(m_preview[i], &QPushButton::clicked, this,
+                [this, i] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_images[i]->text())); });
     }
 
     choosePicture = [](QWidget* parent) {
@@ -514,8 +513,8 @@ void RegistrationTab::showCosts() {
 void RegistrationTab::refresh() {
     const market::ServiceValues& s = m_form.services();
     {
-        QSignalBlocker a(m_premium), b(m_mainPage), c(m_serverPage), d(m_rank[0]), e(m_rank[1]), f(m_tab),
-            g(m_icon), h(m_iconKind), i(m_money), j(m_points);
+        QSignalBlocker a(m_premium), b(m_mainPage), c(m_serverPage), d(m_rank[0]), e(m_rank[1]), f(m_tab), g(m_icon),
+            h(m_iconKind), i(m_money), j(m_points);
         m_premium->setChecked(s.premium);
         m_mainPage->setChecked(s.premiumPage == 0);
         m_serverPage->setChecked(s.premiumPage == 1);

@@ -55,8 +55,8 @@ SearchTab::SearchTab(market::MarketClient& client, market::GameLists& lists, QWi
     sizeLabel->setGeometry(u.rect(226, 8, 60, 10));
     m_pageSize = new QComboBox(this);
     m_pageSize->setGeometry(u.rect(290, 6, 36, 12));
-    m_pageSize->addItems({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("40"),
-                          QStringLiteral("50")});
+    m_pageSize->addItems(
+        {QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50")});
     m_search = new QPushButton(QStringLiteral("검색"), this);
     m_search->setObjectName(QStringLiteral("searchButton"));
     m_search->setGeometry(u.rect(334, 5, 56, 14));
@@ -102,8 +102,8 @@ SearchTab::SearchTab(market::MarketClient& client, market::GameLists& lists, QWi
     m_grid->setObjectName(QStringLiteral("searchGrid"));
     m_grid->setGeometry(u.rect(6, 68, 386, 218));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("번호"), QStringLiteral("게임/서버"), QStringLiteral("구분"),
-                                       QStringLiteral("물품내용"), QStringLiteral("판매가격"),
-                                       QStringLiteral("종류"), QStringLiteral("등록일시")});
+                                       QStringLiteral("물품내용"), QStringLiteral("판매가격"), QStringLiteral("종류"),
+                                       QStringLiteral("등록일시")});
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -231,8 +231,7 @@ void SearchTab::showResults() {
     m_grid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const market::SearchRow& row = rows[static_cast<std::size_t>(r)];
-        const std::string cells[] = {row.number, row.gameServer, row.marks, row.title,
-                                     row.price,  row.kind,       row.date};
+        const std::string cells[] = {row.number, row.gameServer, row.marks, row.title, row.price, row.kind, row.date};
         for (int c = 0; c < 7; ++c) {
             auto* item = new QTableWidgetItem(fromUtf8(cells[c]));
             item->setBackground(windowsColour(row.background));

@@ -1,6 +1,7 @@
 #include "recording/capture_library.h"
 
-#include <QCoreApplication>
+#include "common/module_paths.h"
+
 #include <QFileInfo>
 
 namespace brimlo::gui {
@@ -12,13 +13,11 @@ constexpr const char* kFileName = "libtrqcapture.so.1";
 CaptureLibrary::CaptureLibrary(QStringList candidates) : m_candidates(std::move(candidates)) {}
 
 QStringList CaptureLibrary::defaultCandidates() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    QStringList c{dir + QLatin1Char('/') + QLatin1String(kFileName),
-                  dir + QStringLiteral("/../lib/brimlo/") + QLatin1String(kFileName)};
 #ifdef BRIMLO_CAPTURE_LIBRARY
-    c.append(QStringLiteral(BRIMLO_CAPTURE_LIBRARY));
+    return moduleCandidates(kFileName, BRIMLO_CAPTURE_LIBRARY);
+#else
+    return moduleCandidates(kFileName, nullptr);
 #endif
-    return c;
 }
 
 bool CaptureLibrary::load() {

@@ -1,8 +1,8 @@
 #include "recording/key_hook_library.h"
 
+#include "common/module_paths.h"
 #include "text/cp949.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -29,13 +29,11 @@ KeyHookLibrary::~KeyHookLibrary() {
 }
 
 QStringList KeyHookLibrary::defaultCandidates() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    QStringList c{dir + QLatin1Char('/') + QLatin1String(kFileName),
-                  dir + QStringLiteral("/../lib/brimlo/") + QLatin1String(kFileName)};
 #ifdef BRIMLO_KEYHOOK_LIBRARY
-    c.append(QStringLiteral(BRIMLO_KEYHOOK_LIBRARY));
+    return moduleCandidates(kFileName, BRIMLO_KEYHOOK_LIBRARY);
+#else
+    return moduleCandidates(kFileName, nullptr);
 #endif
-    return c;
 }
 
 bool KeyHookLibrary::load() {

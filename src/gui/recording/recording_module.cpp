@@ -25,30 +25,29 @@ RecordingModule::RecordingModule(app::MainView& view, ViewHost& host, TradeModul
                                                                              : libraries.keyHook);
 
     recording::RecordingState* state = view.recordingState();
-    m_controller = std::make_unique<recording::RecordingController>(recording::RecordingControllerDeps{
-        view.evidence(),
-        view.evidenceSender(),
-        state,
-        view.gate(),
-        view.timers(),
-        view.post(),
-        view.errors(),
-        view.status(),
-        *this,
-        view.config(),
-        *m_capture,
-        *this,
-        *this,
-        *this,
-        [&view]() {
-            const agent::Member& m = view.member();
-            return recording::StartRequest{m.OTP.str(), m.UserID.str(), {}, 0, 0};
-        },
-        [&view]() { return view.sealRequestBase(); },
-        {},
-        state ? state->evidenceFolder() : std::filesystem::path{}});
-    m_hotkeys =
-        std::make_unique<recording::Hotkeys>(*m_controller, *m_keyHook, view.errors(), view.status(), *this);
+    m_controller = std::make_unique<recording::RecordingController>(
+        recording::RecordingControllerDeps{view.evidence(),
+                                           view.evidenceSender(),
+                                           state,
+                                           view.gate(),
+                                           view.timers(),
+                                           view.post(),
+                                           view.errors(),
+                                           view.status(),
+                                           *this,
+                                           view.config(),
+                                           *m_capture,
+                                           *this,
+                                           *this,
+                                           *this,
+                                           [&view]() {
+                                               const agent::Member& m = view.member();
+                                               return recording::StartRequest{m.OTP.str(), m.UserID.str(), {}, 0, 0};
+                                           },
+                                           [&view]() { return view.sealRequestBase(); },
+                                           {},
+                                           state ? state->evidenceFolder() : std::filesystem::path{}});
+    m_hotkeys = std::make_unique<recording::Hotkeys>(*m_controller, *m_keyHook, view.errors(), view.status(), *this);
 
     view.setRecordingSeam(m_controller.get());
     view.setProgressPort(this);

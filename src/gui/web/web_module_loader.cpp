@@ -1,5 +1,7 @@
 #include "web/web_module_loader.h"
 
+#include "common/module_paths.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
@@ -35,14 +37,10 @@ void load(ModuleState& s) {
     if (qEnvironmentVariableIsSet("BRIMLO_WEB_MODULE")) {
         candidates.append(qEnvironmentVariable("BRIMLO_WEB_MODULE"));
     } else {
-        // Next to the program in the build tree, in lib/brimlo/ where it is
-        // installed; programs built elsewhere in the build tree (the tests)
-        // find it where it was built.
-        const QString dir = QCoreApplication::applicationDirPath();
-        candidates.append(dir + QLatin1Char('/') + QLatin1String(kModuleName));
-        candidates.append(dir + QStringLiteral("/../lib/brimlo/") + QLatin1String(kModuleName));
 #ifdef BRIMLO_WEB_MODULE
-        candidates.append(QStringLiteral(BRIMLO_WEB_MODULE));
+        candidates = moduleCandidates(kModuleName, BRIMLO_WEB_MODULE);
+#else
+        candidates = moduleCandidates(kModuleName, nullptr);
 #endif
     }
     QStringList errors;

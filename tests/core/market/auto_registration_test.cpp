@@ -1,4 +1,5 @@
 #include "market/auto_registration.h"
+#include "market_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,7 @@
 namespace brimlo::market {
 namespace {
 
-class FormPort : public RegistrationFormPort {
-public:
-    void messageBox(const std::string& t) override { boxes.push_back(t); }
-    void focus(Field f) override { focused.push_back(f); }
-    std::vector<std::string> boxes;
-    std::vector<Field> focused;
-};
+using FormPort = test::FakeFormPort;
 
 ItemValues item(const char* title = "집행검") {
     ItemValues v;
@@ -93,8 +88,7 @@ TEST_F(AutoReg, TicksAtTheDueMomentAndSixtySecondsLaterSendOnce) {
 TEST_F(AutoReg, FortyMinutesKeepTheirIntervalAcrossTheHour) {
     ASSERT_TRUE(auto_.add(item(), 40, "100"));
     startAt(50 * 60);
-    EXPECT_EQ(tickEveryMinute(50 * 60, 180 * 60),
-              (std::vector<long long>{50 * 60, 90 * 60, 130 * 60, 170 * 60}));
+    EXPECT_EQ(tickEveryMinute(50 * 60, 180 * 60), (std::vector<long long>{50 * 60, 90 * 60, 130 * 60, 170 * 60}));
 }
 
 TEST_F(AutoReg, ATickDuringASendingsMessageBoxSendsNothing) {

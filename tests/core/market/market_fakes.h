@@ -1,6 +1,7 @@
 #pragma once
 
 #include "market/market_ports.h"
+#include "market/registration_form.h"
 #include "text/cp949.h"
 
 #include <set>
@@ -25,6 +26,15 @@ public:
     }
     std::set<std::string> games;
     std::set<std::pair<std::string, std::string>> servers;
+};
+
+// The registration forms' message boxes and focus, kept.
+class FakeFormPort : public market::RegistrationFormPort {
+public:
+    void messageBox(const std::string& t) override { boxes.push_back(t); }
+    void focus(market::Field f) override { focused.push_back(f); }
+    std::vector<std::string> boxes;
+    std::vector<market::Field> focused;
 };
 
 inline std::string cp(const std::string& utf8) {

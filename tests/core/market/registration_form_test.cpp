@@ -1,5 +1,6 @@
 #include "market/korean_number.h"
 #include "market/registration_form.h"
+#include "market_fakes.h"
 #include "text/cp949.h"
 
 #include <gtest/gtest.h>
@@ -101,47 +102,86 @@ TEST(Validation, FirstFaultAndItsFocusInOrder) {
     };
     const std::vector<Case> cases = {
         {"valid sale", sale(), nullptr, Field::None},
-        {"no game", with(sale(), [](ItemValues& v) { v.game.clear(); v.title.clear(); }), "게임을 등록해 주세요.",
-         Field::Game},
+        {"no game",
+         with(sale(),
+              [](ItemValues& v) {
+                  v.game.clear();
+                  v.title.clear();
+              }),
+         "게임을 등록해 주세요.", Field::Game},
         {"no server", with(sale(), [](ItemValues& v) { v.server.clear(); }), "서버를 등록해 주세요.", Field::Server},
-        {"money without quantity", with(sale(), [](ItemValues& v) { v.kind = KindMoney; }),
-         "판매수량을 입력해 주세요.", Field::Quantity},
+        {"money without quantity", with(sale(), [](ItemValues& v) { v.kind = KindMoney; }), "판매수량을 입력해 주세요.",
+         Field::Quantity},
         {"money quantity of letters",
-         with(sale(), [](ItemValues& v) { v.kind = KindMoney; v.quantity = "12x"; }),
+         with(sale(),
+              [](ItemValues& v) {
+                  v.kind = KindMoney;
+                  v.quantity = "12x";
+              }),
          "판매수량에는 숫자만 입력해 주세요.", Field::Quantity},
-        {"money quantity zero", with(sale(), [](ItemValues& v) { v.kind = KindMoney; v.quantity = "0,000"; }),
+        {"money quantity zero",
+         with(sale(),
+              [](ItemValues& v) {
+                  v.kind = KindMoney;
+                  v.quantity = "0,000";
+              }),
          "판매수량에는 1 이상의 숫자를 입력해 주세요.", Field::Quantity},
         {"money quantity with separators",
-         with(sale(), [](ItemValues& v) { v.kind = KindMoney; v.quantity = "3,000,000"; }), nullptr, Field::None},
-        {"no title", with(sale(), [](ItemValues& v) { v.title.clear(); v.price.clear(); }),
+         with(sale(),
+              [](ItemValues& v) {
+                  v.kind = KindMoney;
+                  v.quantity = "3,000,000";
+              }),
+         nullptr, Field::None},
+        {"no title",
+         with(sale(),
+              [](ItemValues& v) {
+                  v.title.clear();
+                  v.price.clear();
+              }),
          "판매물품을 입력해 주세요.", Field::Title},
         {"title holding a tag", with(sale(), [](ItemValues& v) { v.title = "싸다<Price>100"; }),
          "제목에 사용할 수 없는 문자가 있습니다.", Field::Title},
         {"title CP949 cannot carry", with(sale(), [](ItemValues& v) { v.title = "검 \xF0\x9F\x97\xA1"; }),
          "제목에 사용할 수 없는 문자가 있습니다.", Field::Title},
-        {"no price", with(sale(), [](ItemValues& v) { v.price.clear(); }), "판매가격을 입력해 주세요.",
-         Field::Price},
-        {"no purchase price", with(sale(), [](ItemValues& v) { v.sell = false; v.price = ","; }),
+        {"no price", with(sale(), [](ItemValues& v) { v.price.clear(); }), "판매가격을 입력해 주세요.", Field::Price},
+        {"no purchase price",
+         with(sale(),
+              [](ItemValues& v) {
+                  v.sell = false;
+                  v.price = ",";
+              }),
          "구매가격을 입력해 주세요.", Field::Price},
-        {"1999", with(sale(), [](ItemValues& v) { v.price = "1999"; }), "판매가격은 2,000원 이상입니다.",
-         Field::Price},
-        {"purchase 1999", with(sale(), [](ItemValues& v) { v.sell = false; v.price = "1,999"; }),
+        {"1999", with(sale(), [](ItemValues& v) { v.price = "1999"; }), "판매가격은 2,000원 이상입니다.", Field::Price},
+        {"purchase 1999",
+         with(sale(),
+              [](ItemValues& v) {
+                  v.sell = false;
+                  v.price = "1,999";
+              }),
          "구매가격은 2,000원 이상입니다.", Field::Price},
         {"2000", with(sale(), [](ItemValues& v) { v.price = "2000"; }), nullptr, Field::None},
         {"2050", with(sale(), [](ItemValues& v) { v.price = "2050"; }), "판매가격을 100원 단위로 입력하세요.",
          Field::Price},
-        {"purchase 2050", with(sale(), [](ItemValues& v) { v.sell = false; v.price = "2050"; }),
+        {"purchase 2050",
+         with(sale(),
+              [](ItemValues& v) {
+                  v.sell = false;
+                  v.price = "2050";
+              }),
          "구매가격을 100원 단위로 입력하세요.", Field::Price},
-        {"no description", with(sale(), [](ItemValues& v) { v.description.clear(); }),
-         "상세설명을 입력해 주세요.", Field::Description},
+        {"no description", with(sale(), [](ItemValues& v) { v.description.clear(); }), "상세설명을 입력해 주세요.",
+         Field::Description},
         // Title and description come back in every search and detail reply.
         {"description of 501 bytes", with(sale(), [](ItemValues& v) { v.description = std::string(501, 'x'); }),
          "상세설명은 500바이트(한글 250자)까지 입력할 수 있습니다.", Field::Description},
-        {"description of 250 Hangul", with(sale(), [](ItemValues& v) {
-             v.description.clear();
-             for (int i = 0; i < 250; ++i)
-                 v.description += "가";
-         }),
+        {"description of 250 Hangul",
+         with(sale(),
+              [](ItemValues& v) {
+                  v.description.clear();
+                  for (int i = 0; i < 250; ++i)
+                      v.description += "가";
+              }),
          nullptr, Field::None},
         {"title of 101 bytes", with(sale(), [](ItemValues& v) { v.title = std::string(101, 't'); }),
          "제목은 100바이트(한글 50자)까지 입력할 수 있습니다.", Field::Title},
@@ -157,14 +197,24 @@ TEST(Validation, FirstFaultAndItsFocusInOrder) {
          "최대판매수량을 입력해 주세요.", Field::MaxQuantity},
         {"split maximum 1", with(splitSale(), [](ItemValues& v) { v.maxQuantity = "1"; }),
          "최대판매수량은 2이상 입니다.", Field::MaxQuantity},
-        {"split minimum 0", with(splitSale(), [](ItemValues& v) { v.minQuantity = "0"; v.unitPrice = "5000"; }),
+        {"split minimum 0",
+         with(splitSale(),
+              [](ItemValues& v) {
+                  v.minQuantity = "0";
+                  v.unitPrice = "5000";
+              }),
          "판매가격은 2,000원 이상입니다", Field::UnitPrice},
         {"split maximum below minimum", with(splitSale(), [](ItemValues& v) { v.maxQuantity = "10"; }),
          "최소판매수량이 최대판매수량 보다 큽니다.", Field::MaxQuantity},
         {"split maximum of letters", with(splitSale(), [](ItemValues& v) { v.maxQuantity = "5O"; }),
          "최대판매수량에는 숫자만 입력해 주세요.", Field::MaxQuantity},
         {"split product past 64 bits",
-         with(splitSale(), [](ItemValues& v) { v.unitPrice = "999999999999999"; v.minQuantity = "999999999999999"; v.maxQuantity = "999999999999999"; }),
+         with(splitSale(),
+              [](ItemValues& v) {
+                  v.unitPrice = "999999999999999";
+                  v.minQuantity = "999999999999999";
+                  v.maxQuantity = "999999999999999";
+              }),
          nullptr, Field::None},
         {"split number too long", with(splitSale(), [](ItemValues& v) { v.unitPrice = "1234567890123456"; }),
          "판매가격의 숫자가 너무 큽니다.", Field::UnitPrice},
@@ -203,29 +253,129 @@ TEST(Validation, ServicesHoursIconAndBalances) {
     const std::string iconText = std::string("아이콘 서비스") + hours;
     const std::vector<Case> cases = {
         {"none", ServiceValues{}, {0, 0}, KindItem, nullptr, Field::None, false},
-        {"premium 0", s([](ServiceValues& v) { v.premium = true; v.premiumHours = "0"; }), {1000, 0}, KindItem,
-         premiumText.c_str(), Field::PremiumHours, false},
-        {"premium 25", s([](ServiceValues& v) { v.premium = true; v.premiumHours = "25"; }), {1000, 0}, KindItem,
-         premiumText.c_str(), Field::PremiumHours, false},
-        {"tab 1a", s([](ServiceValues& v) { v.tab = true; v.tabHours = "1a"; }), {1000, 0}, KindItem,
-         tabText.c_str(), Field::TabHours, false},
-        {"icon empty", s([](ServiceValues& v) { v.icon = true; v.iconHours = ""; }), {1000, 0}, KindItem,
-         iconText.c_str(), Field::IconHours, false},
-        {"premium 01 and 24", s([](ServiceValues& v) { v.premium = true; v.premiumHours = "01"; v.tab = true; v.tabHours = "24"; }),
-         {1000, 0}, KindItem, nullptr, Field::None, false},
-        {"owner icon on an item", s([](ServiceValues& v) { v.icon = true; v.iconKind = IconOwner; }), {1000, 0},
-         KindItem, "계정 거래에만 본주소유 아이콘 서비스가 가능합니다.", Field::Icon, true},
-        {"owner icon on an account", s([](ServiceValues& v) { v.icon = true; v.iconKind = IconOwner; }), {1000, 0},
-         KindAccount, nullptr, Field::None, false},
+        {"premium 0",
+         s([](ServiceValues& v) {
+             v.premium = true;
+             v.premiumHours = "0";
+         }),
+         {1000, 0},
+         KindItem,
+         premiumText.c_str(),
+         Field::PremiumHours,
+         false},
+        {"premium 25",
+         s([](ServiceValues& v) {
+             v.premium = true;
+             v.premiumHours = "25";
+         }),
+         {1000, 0},
+         KindItem,
+         premiumText.c_str(),
+         Field::PremiumHours,
+         false},
+        {"tab 1a",
+         s([](ServiceValues& v) {
+             v.tab = true;
+             v.tabHours = "1a";
+         }),
+         {1000, 0},
+         KindItem,
+         tabText.c_str(),
+         Field::TabHours,
+         false},
+        {"icon empty",
+         s([](ServiceValues& v) {
+             v.icon = true;
+             v.iconHours = "";
+         }),
+         {1000, 0},
+         KindItem,
+         iconText.c_str(),
+         Field::IconHours,
+         false},
+        {"premium 01 and 24",
+         s([](ServiceValues& v) {
+             v.premium = true;
+             v.premiumHours = "01";
+             v.tab = true;
+             v.tabHours = "24";
+         }),
+         {1000, 0},
+         KindItem,
+         nullptr,
+         Field::None,
+         false},
+        {"owner icon on an item",
+         s([](ServiceValues& v) {
+             v.icon = true;
+             v.iconKind = IconOwner;
+         }),
+         {1000, 0},
+         KindItem,
+         "계정 거래에만 본주소유 아이콘 서비스가 가능합니다.",
+         Field::Icon,
+         true},
+        {"owner icon on an account",
+         s([](ServiceValues& v) {
+             v.icon = true;
+             v.iconKind = IconOwner;
+         }),
+         {1000, 0},
+         KindAccount,
+         nullptr,
+         Field::None,
+         false},
         // 2 h of M1 (200) + 3 h of the tab (90) = 290.
-        {"rez short", s([](ServiceValues& v) { v.premium = true; v.premiumHours = "2"; v.tab = true; v.tabHours = "3"; }),
-         {289, 99999}, KindItem, "rez가 부족합니다.", Field::None, false},
-        {"rez exact", s([](ServiceValues& v) { v.premium = true; v.premiumHours = "2"; v.tab = true; v.tabHours = "3"; }),
-         {290, 0}, KindItem, nullptr, Field::None, false},
-        {"rezi short", s([](ServiceValues& v) { v.premium = true; v.premiumPage = 1; v.premiumRank = 1; v.premiumHours = "5"; v.payWithPoints = true; }),
-         {99999, 199}, KindItem, "부가서비스를 사용할 rezi가 부족합니다.\r\n현재 rezi는 [199점]입니다.", Field::None, false},
-        {"rezi exact (5 h of S2)", s([](ServiceValues& v) { v.premium = true; v.premiumPage = 1; v.premiumRank = 1; v.premiumHours = "5"; v.payWithPoints = true; }),
-         {0, 200}, KindItem, nullptr, Field::None, false},
+        {"rez short",
+         s([](ServiceValues& v) {
+             v.premium = true;
+             v.premiumHours = "2";
+             v.tab = true;
+             v.tabHours = "3";
+         }),
+         {289, 99999},
+         KindItem,
+         "rez가 부족합니다.",
+         Field::None,
+         false},
+        {"rez exact",
+         s([](ServiceValues& v) {
+             v.premium = true;
+             v.premiumHours = "2";
+             v.tab = true;
+             v.tabHours = "3";
+         }),
+         {290, 0},
+         KindItem,
+         nullptr,
+         Field::None,
+         false},
+        {"rezi short",
+         s([](ServiceValues& v) {
+             v.premium = true;
+             v.premiumPage = 1;
+             v.premiumRank = 1;
+             v.premiumHours = "5";
+             v.payWithPoints = true;
+         }),
+         {99999, 199},
+         KindItem,
+         "부가서비스를 사용할 rezi가 부족합니다.\r\n현재 rezi는 [199점]입니다.",
+         Field::None,
+         false},
+        {"rezi exact (5 h of S2)",
+         s([](ServiceValues& v) {
+             v.premium = true;
+             v.premiumPage = 1;
+             v.premiumRank = 1;
+             v.premiumHours = "5";
+             v.payWithPoints = true;
+         }),
+         {0, 200},
+         KindItem,
+         nullptr,
+         Field::None,
+         false},
     };
     for (const Case& c : cases) {
         ItemValues item = sale();
@@ -304,13 +454,7 @@ TEST(Layout, FollowsSaleSplitKindAndStore) {
     EXPECT_STREQ(l.rankLabels[1], "5~8등");
 }
 
-class FormPort : public RegistrationFormPort {
-public:
-    void messageBox(const std::string& t) override { boxes.push_back(t); }
-    void focus(Field f) override { focused.push_back(f); }
-    std::vector<std::string> boxes;
-    std::vector<Field> focused;
-};
+using FormPort = test::FakeFormPort;
 
 TEST(FormRules, IconKindGameSplitAndQuantity) {
     FormPort port;

@@ -1,6 +1,7 @@
 #include "base/codes.h"
 #include "core/business/business_fixture.h"
 #include "market/registration_sender.h"
+#include "market_fakes.h"
 #include "support/temp_dir.h"
 #include "text/cp949.h"
 
@@ -69,13 +70,7 @@ Attachments readAttachments(FakeConn& c, int pictures) {
     return a;
 }
 
-class FormPort : public RegistrationFormPort {
-public:
-    void messageBox(const std::string& t) override { boxes.push_back(t); }
-    void focus(Field f) override { focused.push_back(f); }
-    std::vector<std::string> boxes;
-    std::vector<Field> focused;
-};
+using FormPort = test::FakeFormPort;
 
 class Sender : public ::testing::Test {
 protected:
@@ -188,16 +183,29 @@ TEST_F(Sender, RegisterItemOutcomes) {
              c.send(wireFrame(0x99, "<BusinessCode>7<Serial#>501"));
              c.readAll();
          },
-         0, {"물품등록에 성공했습니다."}, "물품등록에 성공했습니다. ", true, {}},
+         0,
+         {"물품등록에 성공했습니다."},
+         "물품등록에 성공했습니다. ",
+         true,
+         {}},
         {"refused: rez short",
          [](FakeConn& c) {
              c.readFrame();
              c.send(wireFrame(0xF1, "<UserID>kim<Code>3004<ErrorDate>20261213<Desc>rez"));
              c.readAll();
          },
-         9999, {"물품등록에 실패했습니다.\r\n확인 후 다시해주세요"}, "", false, {"M2"}},
-        {"no server", nullptr, 1001, {"물품등록에 실패했습니다.\r\n확인 후 다시해주세요"},
-         "물품등록에 실패했습니다. 잠시후 다시 등록해 주세요", false, {"M2"}},
+         9999,
+         {"물품등록에 실패했습니다.\r\n확인 후 다시해주세요"},
+         "",
+         false,
+         {"M2"}},
+        {"no server",
+         nullptr,
+         1001,
+         {"물품등록에 실패했습니다.\r\n확인 후 다시해주세요"},
+         "물품등록에 실패했습니다. 잠시후 다시 등록해 주세요",
+         false,
+         {"M2"}},
     };
     for (const Case& c : cases) {
         test::BusinessRig r;

@@ -1,26 +1,26 @@
 #include "gui_fixture.h"
 #include "market/auto_registration_tab.h"
+#include "market/detail_dialog.h"
 #include "market/market_dialog.h"
 #include "market/market_module.h"
 #include "market/registration_tab.h"
-#include "market/detail_dialog.h"
 #include "market/search_tab.h"
 #include "market/setup_tab.h"
 #include "text/cp949.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QKeyEvent>
-#include <QApplication>
-#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -223,8 +223,8 @@ TEST(Market, AutoRegistrationTabAddsEntriesAndItsMenuFollowsTheirState) {
 std::string searchRecord(int no) {
     return wireFrame(0x33, "<Search#>" + std::to_string(no) + "<Serial#>" + std::to_string(500 + no) +
                                "<SellerID>lee<BuyerID><Type>S<GameName>" + text::toCp949("리니지") + "<ServerName>" +
-                               text::toCp949("바츠") + "<ItemType>I<Title>" + text::toCp949("검") +
-                               std::to_string(no) + "<ImmediateType>1<Step>10<ImageCount>1<Price>150000"
+                               text::toCp949("바츠") + "<ItemType>I<Title>" + text::toCp949("검") + std::to_string(no) +
+                               "<ImmediateType>1<Step>10<ImageCount>1<Price>150000"
                                "<CreateDate>20240519134502<PartitionUnit><UnitPrice><RemainUnit><SmallestUnit>"
                                "<ServiceType>M1<ServiceTime>24");
 }
@@ -239,11 +239,10 @@ TEST(Market, SearchPagesAndADetailWithItsPicture) {
     server.next(test::replyWith(test::loginReply()));
     server.next(test::replyWith(test::cycleReply()));
     // Favourites: two entries, the last numbered 1.
-    server.next(test::replyWith(
-        wireFrame(0x37, "<SearchNo>2<FavSearchNo>41<Type>S<ItemType>I<SearchTerm><GameName>" +
-                            text::toCp949("리니지") + "<ServerName>" + text::toCp949("바츠")) +
-        wireFrame(0x37, "<SearchNo>1<FavSearchNo>42<Type>B<ItemType>T<SearchTerm><GameName>" +
-                            text::toCp949("뮤") + "<ServerName>" + text::toCp949("1서버"))));
+    server.next(test::replyWith(wireFrame(0x37, "<SearchNo>2<FavSearchNo>41<Type>S<ItemType>I<SearchTerm><GameName>" +
+                                                    text::toCp949("리니지") + "<ServerName>" + text::toCp949("바츠")) +
+                                wireFrame(0x37, "<SearchNo>1<FavSearchNo>42<Type>B<ItemType>T<SearchTerm><GameName>" +
+                                                    text::toCp949("뮤") + "<ServerName>" + text::toCp949("1서버"))));
     std::string searchRequest;
     server.next([&](FakeConn& c) {
         searchRequest = c.readFrame();
@@ -260,8 +259,9 @@ TEST(Market, SearchPagesAndADetailWithItsPicture) {
                             "<ItemType>I<Title>t<Content>c<ImmediateType>1<Step>10<ImageCount>1<Price>150000"
                             "<CreateDate>20240519134502<Confidence>4<TradeComType>1<SellGameMoney><PartitionUnit>"
                             "<UnitPrice><RemainUnit><SmallestUnit><ServerTime>20240520110000") +
-        "0039" + text + std::string(5, '\xFF') + std::to_string(gif.size() + 9).insert(0, 4 - std::to_string(gif.size() + 9).size(), '0') +
-        gif + std::string(5, '\xFF')));
+        "0039" + text + std::string(5, '\xFF') +
+        std::to_string(gif.size() + 9).insert(0, 4 - std::to_string(gif.size() + 9).size(), '0') + gif +
+        std::string(5, '\xFF')));
     GuiHarness h(server.port());
     test::logIn(h, server);
     gui::MarketModule& market = h.program->market();
@@ -325,8 +325,8 @@ std::string cp949Lines(std::initializer_list<const char*> lines) {
 
 TEST(SetupTab, MovesGamesAndServersAndRefusesWhatAutoRegistrationUses) {
     test::TempDir dir;
-    test::writeFile(dir / "AllGameList.lst", cp949Lines({"리니지/아데나/1/x/100만/y/100만 아데나/",
-                                                         "아이온/키나/2/x/1만/y/1만 키나/"}));
+    test::writeFile(dir / "AllGameList.lst",
+                    cp949Lines({"리니지/아데나/1/x/100만/y/100만 아데나/", "아이온/키나/2/x/1만/y/1만 키나/"}));
     test::writeFile(dir / "MyGameList.lst", cp949Lines({"바람의나라/전/3/x/1만/y/1만 전/"}));
     test::writeFile(dir / "AllGameServerList.lst",
                     cp949Lines({"바츠/1/리니지/", "데포로쥬/2/리니지/", "연/3/바람의나라/"}));
