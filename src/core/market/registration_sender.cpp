@@ -11,7 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
-#include <iterator>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <vector>
@@ -19,6 +19,17 @@
 namespace brimlo::market {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool pictureSignature(std::string_view head) {
+    const bool gif = head.substr(0, 6) == "GIF87a" || head.substr(0, 6) == "GIF89a";
+    const bool jpeg = head.size() >= 3 && static_cast<unsigned char>(head[0]) == 0xFF &&
+                      static_cast<unsigned char>(head[1]) == 0xD8 && static_cast<unsigned char>(head[2]) == 0xFF;
+    return gif || jpeg;
+}
+
+} // namespace
 
 PictureCheck checkPicture(const fs::path& path, std::string* bytes) {
     std::error_code ec;
@@ -32,27 +43,40 @@ PictureCheck checkPicture(const fs::path& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return PictureCheck::Unreadable;
+    if (!bytes) {
+        // Only asked whether it may go: its first bytes tell; it is read
+        // whole (and checked again) when it is sent.
+        char head[6] = {};
+        in.read(head, sizeof head);
+        if (in.bad())
+            return PictureCheck::Unreadable;
+        return pictureSignature(std::string_view(head, static_cast<std::size_t>(in.gcount())))
+                   ? PictureCheck::Ok
+                   : PictureCheck::NotAPicture;
+    }
     // One read of the size asked, and one more byte to see whether the file
-    // has grown since.
+    // has grown since; what it grew by is read no further than the limit.
     std::string data(static_cast<std::size_t>(size) + 1, '\0');
     in.read(data.data(), static_cast<std::streamsize>(data.size()));
     if (in.bad())
         return PictureCheck::Unreadable;
     data.resize(static_cast<std::size_t>(in.gcount()));
     if (data.size() > size) {
-        data.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        char more[65536];
+        while (data.size() < kMaxPictureBytes) {
+            in.read(more, sizeof more);
+            if (in.gcount() <= 0)
+                break;
+            data.append(more, static_cast<std::size_t>(in.gcount()));
+        }
         if (in.bad())
             return PictureCheck::Unreadable;
     }
     if (data.size() >= kMaxPictureBytes)
         return PictureCheck::TooLarge;
-    const bool gif = data.compare(0, 6, "GIF87a") == 0 || data.compare(0, 6, "GIF89a") == 0;
-    const bool jpeg = data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xFF &&
-                      static_cast<unsigned char>(data[1]) == 0xD8 && static_cast<unsigned char>(data[2]) == 0xFF;
-    if (!gif && !jpeg)
+    if (!pictureSignature(data))
         return PictureCheck::NotAPicture;
-    if (bytes)
-        *bytes = std::move(data);
+    *bytes = std::move(data);
     return PictureCheck::Ok;
 }
 
